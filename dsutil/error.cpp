@@ -1,0 +1,3 @@
+#include "dsutil/error.h"
+
+int32_t DSMakeError(int32_t code) { return code; }

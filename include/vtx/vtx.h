@@ -1,0 +1,8 @@
+/* libvtxsdk, the client library of the VTX directory service. This header includes all others. */
+#pragma once
+
+#include "vtx/address.h"
+#include "vtx/errors.h"
+#include "vtx/memory.h"
+#include "vtx/module.h"
+#include "vtx/types.h"
