@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vtx {
+
+// What a WRQ request asks the server for.
+enum WRQFunction : uint8_t {
+  WRQ_MESSAGE_SERVICES = 21,
+  WRQ_STATION_SERVICES = 23,
+  WRQ_FIND_EXTENSION = 36,
+  WRQ_CALL_EXTENSION = 37,
+  WRQ_CLOSE_FILE = 66,
+  WRQ_READ_FILE = 72,
+  WRQ_WRITE_FILE = 73,
+  WRQ_NEGOTIATE = 97,
+  WRQ_DIRECTORY_SERVICES = 104,
+};
+
+// The most pieces that a request may have, and the most that its reply may have.
+constexpr uint32_t kMaxWRQFragments = 4;
+
+constexpr uint32_t kSessionKeySize = 8;
+
+}  // namespace vtx
