@@ -5,4 +5,6 @@
 #include "vtx/errors.h"
 #include "vtx/memory.h"
 #include "vtx/module.h"
+#include "vtx/oxk.h"
+#include "vtx/rct_module.h"
 #include "vtx/types.h"
