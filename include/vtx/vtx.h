@@ -7,7 +7,5 @@
 #include "vtx/module.h"
 #include "vtx/oxk.h"
 #include "vtx/rct_module.h"
-== == == =
 #include "vtx/security.h"
-             >>>>>>> 0f4d374(Declare the socket and TLS layer of connections)
 #include "vtx/types.h"
