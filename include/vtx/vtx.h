@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vtx/address.h"
+#include "vtx/config.h"
 #include "vtx/errors.h"
 #include "vtx/memory.h"
 #include "vtx/module.h"

@@ -1,0 +1,52 @@
+#include "config/host/descriptor_wait.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "dsutil/bits.h"
+#include "dsutil/time/deadline.h"
+
+int32_t DHShutdownFd = -1;
+
+namespace vtx {
+namespace {
+
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+
+int32_t waitFor(int descriptor, short events, int32_t milliseconds) {
+  if (descriptor == -1) return EINVAL;
+  pollfd watched[] = {{std::atomic_ref{DHShutdownFd}.load(), POLLIN}, {descriptor, events}};
+  const auto& [shutdown, subject] = watched;
+
+  const Deadline deadline = Deadline::inMs(std::max(milliseconds, 0));
+  while (poll(watched, std::size(watched), milliseconds) < 0) {
+    if (errno != EINTR && errno != EAGAIN) return errno;
+    if (milliseconds > 0) milliseconds = static_cast<int32_t>(deadline.remainingMs());
+  }
+  const bool shuttingDown = hasAny(shutdown.revents, POLLIN | POLLERR | POLLHUP);
+  return shuttingDown || subject.revents == 0 ? ETIMEDOUT : 0;
+}
+
+}  // namespace
+}  // namespace vtx
+
+using namespace vtx;
+
+int32_t wait_on_fd(int32_t descriptor, int32_t milliseconds) {
+  return waitFor(descriptor, POLLIN, milliseconds);
+}
+
+int32_t wait_for_connect(int32_t socket, uint32_t seconds) {
+  const auto milliseconds =
+      static_cast<int32_t>(std::min<uint64_t>(seconds * kMillisecondsPerSecond, INT32_MAX));
+  if (const int32_t error = waitFor(socket, POLLIN | POLLOUT, milliseconds); error != 0)
+    return error;
+
+  int pendingError = 0;
+  socklen_t size = sizeof pendingError;
+  return getsockopt(socket, SOL_SOCKET, SO_ERROR, &pendingError, &size) == 0 ? pendingError : errno;
+}

@@ -1,0 +1,11 @@
+// Directory errors from the codes of the C library and of a server's network operating system.
+#pragma once
+
+#include "vtx/api.h"
+
+// ERR_OS_ERROR, with a warning, for a value that has no directory error of its own.
+VTX_API int32_t ErrnoToDSError(int32_t errorNumber);
+
+// A completion code is a directory error without its sign.
+VTX_API int32_t DSToCXError(int32_t error);
+VTX_API int32_t CXToDSError(int32_t completionCode);
