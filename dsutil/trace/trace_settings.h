@@ -1,0 +1,20 @@
+// Choosing what is traced, and where to.
+#pragma once
+
+#include "vtx/module.h"
+
+// There is no debugger to attach to: these do nothing.
+VTX_API int32_t DBInit(OVP_ModHandle_t* module);
+VTX_API void DBExit();
+VTX_API void DBEnterDebugger();
+
+namespace vtx {
+
+// For the library start: applies DCLIENTDEBUG and, if tracing is then on, DCLIENTDEBUGTAGS and
+// DCLIENTDEBUGLEVEL. A variable that is unset leaves its setting alone, and tags are only added.
+void readTraceSettings();
+
+// For the library stop. The settings stay, so later lines go to standard error.
+void closeTraceFile();
+
+}  // namespace vtx
