@@ -27,6 +27,11 @@ typedef struct TIMESTAMP {
 } TIMESTAMP;
 VTX_PIN_SIZE(TIMESTAMP, 8);
 
+VTX_API const TIMESTAMP ZeroTimeStamp;
+
+/* -1, 0 or 1 as `first` is earlier than, the same as or later than `second`. */
+VTX_API int32_t CompareTimeStamps(const TIMESTAMP* first, const TIMESTAMP* second);
+
 typedef struct GUID {
   uint8_t bytes[16];
 } GUID;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/ovp/errors.h"
 #include "vtx/socket_address.h"
@@ -16,6 +17,11 @@ struct OVP_AddrBufList_t {
 // too. Gives OVP_ERR_INVALID_PARAMETER for a malformed text, OVP_ERR_NOT_FOUND for an unknown host.
 int32_t OVP_GetAddrBufList(const char* text, OVP_AddrBufList_t** list, uint16_t* port);
 void OVP_FreeAddrBufList(OVP_AddrBufList_t* list);
+
+struct OVP_AddrBufListDeleter {
+  void operator()(OVP_AddrBufList_t* list) const { OVP_FreeAddrBufList(list); }
+};
+using OVP_OwnedAddrBufList = std::unique_ptr<OVP_AddrBufList_t, OVP_AddrBufListDeleter>;
 
 // Room for any text of OVP_SktNetToPresentation.
 constexpr size_t OVP_PRESENTATION_SIZE = INET6_ADDRSTRLEN + sizeof "[]:65535";

@@ -20,7 +20,7 @@ OVP_ModHandle_t* OVP_ProcessHandle();
 // Loads "name" as libname.so, and a name that contains ".so" as it stands: from vtx-modules/ beside
 // this library, else through the system's loader, and never from the working directory. Loads are
 // counted. Gives OVP_ERR_NOT_FOUND when nothing of that name can be loaded, as OVP_ModGetHandle
-// does while nothing is.
+// does while nothing is, and OVP_ERR_LOAD_FAILED for a broken file in vtx-modules/.
 int32_t OVP_ModLoad(const char* name, OVP_ModHandle_t** module);
 int32_t OVP_ModUnload(OVP_ModHandle_t* module);
 

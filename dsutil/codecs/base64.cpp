@@ -1,0 +1,35 @@
+#include "dsutil/codecs/base64.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "dsutil/bytes.h"
+
+using namespace vtx;
+
+namespace {
+
+constexpr std::string_view kAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr uint32_t kBytesPerGroup = 3;
+constexpr uint32_t kDigitsPerGroup = 4;
+
+}  // namespace
+
+uint32_t DSBase64EncodeSize(uint32_t length) {
+  return kDigitsPerGroup * ((length + kBytesPerGroup - 1) / kBytesPerGroup) + 1;
+}
+
+uint32_t DSBase64Encode(const void* data, uint32_t length, char* text) {
+  for (ByteView rest = byteView(data, length); !rest.empty();) {
+    const size_t count = std::min<size_t>(rest.size(), kBytesPerGroup);
+    uint32_t group = 0;
+    for (size_t i = 0; i < count; ++i) group |= uint32_t{rest[i]} << (16 - 8 * i);
+    for (size_t i = 0; i < kDigitsPerGroup; ++i) {
+      *text++ = i <= count ? kAlphabet[group >> (18 - 6 * i) & 0x3F] : '=';
+    }
+    rest = rest.subspan(count);
+  }
+  *text = '\0';
+  return DSBase64EncodeSize(length);
+}

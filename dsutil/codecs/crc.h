@@ -1,0 +1,14 @@
+#pragma once
+
+#include "dsutil/bytes.h"
+#include "vtx/api.h"
+
+// Feeds bytes into a CRC-32 (IEEE 802.3), without the inversions before and after. Null data with
+// a length gives the bits of ERR_SYSTEM_FAILURE.
+VTX_API uint32_t UpdateCRC(uint32_t crc, uint32_t length, const void* data);
+
+namespace vtx {
+
+uint32_t updateCRC(uint32_t crc, ByteView data);
+
+}  // namespace vtx
