@@ -401,3 +401,11 @@ enum {
   ERR_CREDENTIAL_EXPIRED = -6100,
   ERR_OPENSSL_CHECKSUM_FAILED = -6101,
 };
+
+/* Codes of the crypto layer. They have no texts. */
+enum {
+  ERR_NO_CREDENTIAL = -2,
+  ERR_NOT_A_CREDENTIAL = -3,
+  ERR_CREDENTIAL_VERSION = -4,
+  ERR_CRYPTO_NOT_OPEN = -8
+};

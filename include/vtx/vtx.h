@@ -2,7 +2,9 @@
 #pragma once
 
 #include "vtx/address.h"
+#include "vtx/certificates.h"
 #include "vtx/config.h"
+#include "vtx/crypto.h"
 #include "vtx/errors.h"
 #include "vtx/memory.h"
 #include "vtx/module.h"
