@@ -8,6 +8,7 @@
 #include "vtx/errors.h"
 #include "vtx/memory.h"
 #include "vtx/module.h"
+#include "vtx/names.h"
 #include "vtx/oxk.h"
 #include "vtx/rct_module.h"
 #include "vtx/security.h"
