@@ -40,7 +40,10 @@ DecodedCharacter decodeLocal(std::string_view text);
 // Whether those two go through iconv.
 bool localNeedsIconv();
 
-// Reports a failed conversion of the character at `text`. `format` has one %s for it.
+// Where they do, warns that the character at `text` failed to convert. `format` has a %s for it.
 void warnOfCharacter(const char* format, const char* text);
+
+// decodeLocal for a caller that needs a UTF-16 unit; it warns of a character that is none.
+DecodedCharacter decodeLocalUnit(std::string_view text);
 
 }  // namespace vtx

@@ -1,6 +1,8 @@
 // Choosing what is traced, and where to.
 #pragma once
 
+#include <string_view>
+
 #include "vtx/module.h"
 
 // There is no debugger to attach to: these do nothing.
@@ -16,5 +18,11 @@ void readTraceSettings();
 
 // For the library stop. The settings stay, so later lines go to standard error.
 void closeTraceFile();
+
+// For the trace writer. A tag without a name gives null, and a line ends with its newline.
+const char* traceTagName(uint32_t tag);
+bool traceTagChosen(const char* name);
+bool traceLevelChosen(uint32_t level);
+void writeTraceLine(std::string_view line);
 
 }  // namespace vtx
