@@ -14,7 +14,7 @@
 VTX_API void SetAddrRefCost();
 
 // The cost on the first line that matches a TCP or TCP6 address; otherwise 0.
-VTX_API uint32_t AddrForCost(TransportType type, const void* address);
+VTX_API int32_t AddrForCost(TransportType type, const void* address);
 
 // Splits a line in place: `*protocol` and `*address` point into it. Returns 0, or -1 for an empty
 // line or a comment.
