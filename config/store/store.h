@@ -27,6 +27,9 @@ constexpr uint32_t CFG_AS_DEFAULT = 0x8;  // only in a write
 constexpr uint32_t CFG_DELETED = 0x40000000;
 constexpr uint32_t CFG_HAS_CHILDREN = 0x80000000;
 
+// The most units that a read of Unicode text gives, without the terminator.
+constexpr uint32_t CFG_MAX_UNICODE_LENGTH = 1024;
+
 struct CfgKeyIDs {
   uint32_t id;
   uint32_t parentID;
@@ -35,6 +38,10 @@ struct CfgKeyIDs {
 // Counted start; a start that fails does not count. With `validate`, the first start fails with
 // what ParseCfgFile finds. The module is not used.
 VTX_API int32_t CfgInit(OVP_ModHandle_t* module, int32_t validate);
+
+// Writes the default of every parameter with CFG_AS_DEFAULT, up to the first error. The start does
+// so before it loads the file; done later, it resets them all.
+VTX_API int32_t CfgRegisterDefaultParams();
 
 // Undoes one start. Returns 1 while others remain, else 0.
 VTX_API int32_t CfgExit();

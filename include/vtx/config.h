@@ -58,7 +58,8 @@ VTX_API int32_t GetParamWithFlags(const char* key, void* buffer, uint32_t size,
 VTX_API int32_t SetParam(const char* key, const void* value);
 VTX_API int32_t SetParamWithFlags(const char* key, const void* value, ParamEncoding encoding);
 
-/* Gives a parameter its default again and removes its line from the file. Returns 1, or 0 with
+/* Gives a parameter its default again and removes its line from the file (with the next change, if
+ * the line only repeats the default). Returns 1, or 0 with
  * nothing changed. */
 VTX_API int32_t SetParamToDefault(const char* key);
 
