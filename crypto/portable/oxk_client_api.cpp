@@ -12,7 +12,7 @@ namespace {
 
 // Never destroyed, because other threads may go on using the instance while the process exits.
 union Instance {
-  constexpr Instance() : api{} {}
+  constexpr Instance() noexcept : api{} {}
   ~Instance() {}
 
   OXKClientAPI api;

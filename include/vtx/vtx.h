@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vtx/address.h"
+#include "vtx/ber.h"
 #include "vtx/certificates.h"
 #include "vtx/config.h"
 #include "vtx/crypto.h"
