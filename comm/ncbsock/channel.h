@@ -28,7 +28,8 @@ class Channel {
   [[nodiscard]] int await(const Deadline& deadline) const;
 
   // Takes one datagram, cut to fit, or some bytes of a stream. No bytes and no error is an empty
-  // datagram or the end of the stream. `sender` is filled in by a datagram socket only.
+  // datagram or the end of a plain stream; the end of a session is ECONNRESET. `sender` is filled
+  // in by a datagram socket only.
   Transfer receive(Pieces pieces, const Deadline& deadline, OVP_AddrBuf_t* sender = nullptr) const;
 
   // The same, leaving the bytes for the next call. Through TLS it sees one record at most.
