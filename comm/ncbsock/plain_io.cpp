@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include "config/host/socket_wait.h"
+#include "config/host/descriptor_wait.h"
 #include "dsutil/files/file_descriptor.h"
 
 namespace vtx {

@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "dsutil/bits.h"
-#include "dsutil/time/deadline.h"
 
 int32_t DHShutdownFd = -1;
 
@@ -32,6 +31,11 @@ int32_t waitFor(int descriptor, short events, int32_t milliseconds) {
 }
 
 }  // namespace
+
+int32_t waitForEvents(int descriptor, short events, const Deadline& deadline) {
+  return waitFor(descriptor, events, std::min<uint32_t>(deadline.remainingMs(), INT32_MAX));
+}
+
 }  // namespace vtx
 
 using namespace vtx;

@@ -3,6 +3,7 @@
 // the descriptor -1.
 #pragma once
 
+#include "dsutil/time/deadline.h"
 #include "vtx/api.h"
 
 // -1, until a host sets it to a descriptor that becomes readable when the process shuts down.
@@ -13,3 +14,10 @@ VTX_API int32_t wait_on_fd(int32_t descriptor, int32_t milliseconds);
 
 // The outcome of a connect on a non-blocking socket: 0 when connected.
 VTX_API int32_t wait_for_connect(int32_t socket, uint32_t seconds);
+
+namespace vtx {
+
+// 0 once the descriptor has one of these events of poll, or an error.
+[[nodiscard]] int32_t waitForEvents(int descriptor, short events, const Deadline& deadline);
+
+}  // namespace vtx
