@@ -1,6 +1,5 @@
-#include <openssl/ssl.h>
-
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include "platform/rutel/rutel.h"
 #include "tests/support/certificates.h"
