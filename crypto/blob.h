@@ -9,8 +9,12 @@ namespace vtx {
 
 using PasswordHash = SecretArray<AT_PASSWORD_HASH_SIZE>;
 
+inline ByteView hashBytes(const uint8_t* hash) { return {hash, AT_PASSWORD_HASH_SIZE}; }
+
 // The bytes of a blob that was made here or has passed ATValidateData; none for null.
 inline ByteView blobBytes(const void* blob) { return byteView(blob, ATDataSize(blob)); }
+
+inline bool holdsBlob(ByteView bytes) { return ATValidateData(size32(bytes), bytes.data()) == 0; }
 
 // Takes over a blob that an allocating call has handed out.
 inline Secret adoptBlob(void* blob) { return Secret::adopt(blob, ATDataSize(blob)); }
@@ -31,6 +35,18 @@ int32_t twoPass(Secret& result, Call call, Arguments... arguments) {
   wipe(ByteSpan{room}.subspan(size));
   result = Secret::adopt(room.release(), size);
   return 0;
+}
+
+inline int32_t encryptWith(ByteView key, ByteView data, Secret& blob) {
+  return twoPass(blob, ATEncryptWithSecretKey, size32(key), key.data(), size32(data), data.data());
+}
+
+inline int32_t decryptWith(ByteView key, const void* blob, Secret& data) {
+  return twoPass(data, ATDecryptWithSecretKey, size32(key), key.data(), blob);
+}
+
+inline int32_t encryptTo(const void* publicKey, ByteView data, Secret& blob) {
+  return twoPass(blob, ATEncryptWithCertificate, publicKey, size32(data), data.data());
 }
 
 // Answers a two-pass caller, whose `size` carries the capacity in and the size of the result out.

@@ -77,7 +77,7 @@ VTX_API int32_t ATVerifyProof(uint32_t length, const void* data, const void* pub
                               const void* credential, const void* proof);
 
 /* Reads a credential; each output may be NULL. The two times are little-endian 32-bit words inside
- * the credential, not aligned. `name` has room for MAX_DN_CHARS units and a terminator; a longer
+ * the credential, not aligned. `name` has room for VTX_DN_SIZE bytes; a longer
  * name is ERR_INSUFFICIENT_BUFFER. Other errors are ERR_NO_CREDENTIAL, ERR_NOT_A_CREDENTIAL,
  * ERR_CREDENTIAL_VERSION, and ERR_SYSTEM_FAILURE for a missing or malformed name. */
 VTX_API int32_t ATGetCredentialInfo(const void* credential, const uint8_t** validFrom,
