@@ -28,6 +28,11 @@ inline NameSpan unsizedName(char16_t* buffer) {
   return {buffer, buffer == nullptr ? 0 : kLongerThanAnyName};
 }
 
+// No more of a buffer than the longest DN takes.
+inline NameSpan withinDNLimit(NameSpan buffer) {
+  return buffer.first(std::min<size_t>(buffer.size(), VTX_MAX_DN_LENGTH + 1));
+}
+
 // Builds text in a span. What does not fit is counted but not stored, so text that is taken back
 // again does no harm, and room is asked about once, at the end.
 class NameBuilder {

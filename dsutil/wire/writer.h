@@ -113,6 +113,11 @@ class BasicWriter {
     return self();
   }
 
+  // Runs `encode` on a Writer that measures padding from here, for a record that aligns to its own
+  // start.
+  template <class Encode>
+  Self& record(Encode encode);
+
   // A u32 count and the values.
   Self& array(std::span<const uint32_t> values) {
     return u32(size32(values)).bytes(byteView(values.data(), values.size_bytes()));
@@ -166,6 +171,16 @@ class Writer : public BasicWriter<Writer> {
     return writer;
   }
 };
+
+template <class Self>
+template <class Encode>
+Self& BasicWriter<Self>::record(Encode encode) {
+  if (!ok()) return self();
+  Writer inner{next_, left_};
+  encode(inner);
+  check(inner.error()).reserve(inner.offset());
+  return self();
+}
 
 // The body of an exported writer: runs `encode` on a Writer over the caller's cursor, and moves
 // that cursor only on success.
