@@ -1,0 +1,32 @@
+#include "comm/connection/request.h"
+
+#include "comm/connection/table.h"
+#include "comm/connection/tls_switch.h"
+#include "comm/statistics/interactions.h"
+#include "comm/wrq/exchange.h"
+#include "dsutil/output.h"
+
+using namespace vtx;
+
+int32_t NCRequest(ConnHandle handle, uint8_t function, uint32_t requestCount,
+                  const NCFRAGMENT* request, uint32_t replyCount, const NCFRAGMENT* reply,
+                  uint32_t* replyLength) {
+  setIfWanted(replyLength, 0);
+  const ConnectionRef connection = pinConnection(handle);
+  if (!connection) return DSMakeError(ERR_INVALID_CONN_HANDLE);
+  VTX_TRY(checkUsable(*connection));
+
+  // The request before this one may break the connection while this one waits.
+  const Lock lock{connection->lock};
+  VTX_TRY(checkUsable(*connection));
+
+  const auto task = static_cast<uint8_t>(handleSlot(handle));
+  VTX_TRY(alignTls(*connection, task));
+  connection->request.function = function;
+  connection->request.task = task;
+  const int32_t result =
+      ConnRequest(connection.get(), requestCount, request, replyCount, reply, replyLength, false);
+  UpdateTimeStat(connection->interaction, result == 0 ? INTERACTION_ANSWERED : INTERACTION_FAILED);
+  return result == 0 && connection->broadcastWaiting ? GetBroadcastMessage(connection.get())
+                                                     : result;
+}

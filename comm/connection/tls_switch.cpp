@@ -1,0 +1,54 @@
+#include "comm/connection/tls_switch.h"
+
+#include "comm/connection/table.h"
+#include "comm/ncbsock/host_process.h"
+#include "comm/wrq/exchange.h"
+
+namespace vtx {
+namespace {
+
+int32_t announce(CONNECTION& connection, PacketType change, uint8_t task) {
+  connection.request.task = task;
+  return exchangeControlPacket(connection, change);
+}
+
+Verification takeVerification(CONNECTION& connection) {
+  const Lock lock{NCConnSem};
+  return std::exchange(connection.pendingVerification, {});
+}
+
+Deadline switchDeadline(const CONNECTION& connection) {
+  return Deadline::inMs(patienceMs(connection));
+}
+
+int32_t secure(CONNECTION& connection, uint8_t task) {
+  if (!connection.isStream()) return DSMakeError(ERR_TLS_FAILURE);
+  TlsSession& tls = connection.tls;
+  if (!tls.active()) VTX_TRY(announce(connection, PacketType::EnterTls, task));
+
+  // A failed verification breaks the connection too. It may have been given by a caller whose
+  // request is still waiting for the lock, and who must not get the session that has failed it.
+  Verification verification = takeVerification(connection);
+  const int32_t error = tls.active() ? tls.verify(std::move(verification))
+                                     : tls.start(connection.socket.get(), std::move(verification),
+                                                 switchDeadline(connection));
+  if (error != 0) connection.markBroken();
+  return error;
+}
+
+}  // namespace
+
+int32_t alignTls(CONNECTION& connection, uint8_t task) {
+  if (!tlsAvailable()) return 0;
+  if (connection.has(CONN_TLS_WANTED)) return secure(connection, task);
+  return connection.tls.active() ? leaveTls(connection, task) : 0;
+}
+
+int32_t leaveTls(CONNECTION& connection, uint8_t task) {
+  if (connection.tls.active()) VTX_TRY(announce(connection, PacketType::LeaveTls, task));
+  connection.tls.shutdown(switchDeadline(connection));
+  takeVerification(connection);
+  return 0;
+}
+
+}  // namespace vtx
