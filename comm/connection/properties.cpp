@@ -34,8 +34,8 @@ int32_t changeFlags(CONNECTION& connection, uint32_t set, uint32_t clear) {
 int32_t measureUsableSize(const CONNECTION& connection, uint32_t& size) {
   GssEnvelope envelope;
   VTX_TRY(envelope.measure(connection.gssContext));
-  const uint32_t overhead = kHeaderAllowance + envelope.overhead() +
-                            (connection.has(CONN_SIGNING) ? sizeof(Signature) : 0);
+  const uint32_t overhead =
+      kHeaderAllowance + envelope.overhead() + (connection.has(CONN_SIGNING) ? kSignatureSize : 0);
   // Without a socket there are no packets to set a limit, unless the host has given one.
   const uint32_t limit = connection.maxPacketSize;
   size = limit == 0 && connection.isLocalOnly() ? INT32_MAX : limit - std::min(limit, overhead);

@@ -100,7 +100,7 @@ void Exchange::sign() {
                   static_cast<uint32_t>(layout_.request.length()));
   if (!layout_.stream) layout_.request.add(connection_.requestFrame.signature);
   layout_.reply.add(
-      ByteView{signingRoom_}.first(layout_.stream ? kSignedPayloadSize : sizeof(Signature)));
+      ByteView{signingRoom_}.first(layout_.stream ? kSignedPayloadSize : kSignatureSize));
 }
 
 int32_t Exchange::converse() {

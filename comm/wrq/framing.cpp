@@ -47,7 +47,7 @@ int32_t PacketLayout::build(CONNECTION& connection, Fragments payload, Fragments
 
   signs = hasAll(flags, CONN_SIGNING | CONN_AUTHENTICATED);
   stream = connection.isStream();
-  const size_t unusedSignature = stream && !signs ? sizeof(Signature) : 0;
+  const size_t unusedSignature = stream && !signs ? kSignatureSize : 0;
   if (stream) {
     request.add(imageOf(connection.requestFrame).first(sizeof(WRQStreamHeader) - unusedSignature));
     reply.add(imageOf(connection.replyFrame));

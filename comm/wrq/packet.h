@@ -56,7 +56,8 @@ static_assert(sizeof(WRQReplyHeader) == 8);
 // Either bit of a reply's status says that the server has given the connection up.
 constexpr uint8_t kStatusConnectionDead = 0x01 | 0x10;
 
-using Signature = std::array<uint8_t, 8>;
+constexpr uint32_t kSignatureSize = 8;
+using Signature = std::array<uint8_t, kSignatureSize>;
 using FrameMagic = std::array<char, 4>;
 
 constexpr FrameMagic kRequestMagic{'D', 'm', 'd', 'T'};

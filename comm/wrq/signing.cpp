@@ -54,8 +54,8 @@ void ConnSignRequest(CONNECTION* connection, uint32_t count, const iovec* list, 
 
 int32_t ConnRemoveDataGramSignature(uint32_t count, const iovec* list, void* signature,
                                     uint32_t* received) {
-  if (*received < sizeof(Signature)) return DSMakeError(ERR_SECURE_WRQ_VIOLATION);
-  *received -= sizeof(Signature);
+  if (*received < kSignatureSize) return DSMakeError(ERR_SECURE_WRQ_VIOLATION);
+  *received -= kSignatureSize;
   Signature taken;
   gather({list, count}, *received, taken);
   store(signature, taken);
