@@ -29,16 +29,16 @@ class Service : public testing::Test, public CryptoPeer {
   void TearDown() override { EXPECT_EQ(ERR_peek_error(), 0u); }
 
   Bytes sign(std::vector<PKVPiece> pieces) {
-    Bytes signature = Bytes{}.fill(ATBX_GetDigitalSignSize(session()));
+    Bytes detached = Bytes{}.fill(ATBX_GetDigitalSignSize(session()));
     EXPECT_EQ(ATBX_DigitalSignAMessage(session(), pieces.size(), pieces.data(),
-                                       user.privateKey.data(), signature.data(), nullptr),
+                                       user.privateKey.data(), detached.data(), nullptr),
               0);
-    return signature;
+    return detached;
   }
 
-  int32_t verify(std::vector<PKVPiece> pieces, const Bytes& signature) {
+  int32_t verify(std::vector<PKVPiece> pieces, const Bytes& detached) {
     return ATBX_VerifyDigitalSign(session(), pieces.size(), pieces.data(), user.publicKey.data(),
-                                  signature.data());
+                                  detached.data());
   }
 
   Bytes certificate() {
