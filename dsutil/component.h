@@ -13,7 +13,7 @@ struct Component {
 };
 
 inline void stopComponents(std::span<const Component> components) {
-  for (auto row = components.rbegin(); row != components.rend(); ++row) row->exit();
+  for (size_t left = components.size(); left > 0; --left) components[left - 1].exit();
 }
 
 // When one fails, those before it are stopped again and its error is returned.

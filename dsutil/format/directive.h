@@ -38,7 +38,7 @@ struct Directive {
   }
 };
 
-// Text: text_directives.cpp.
+// Text and numbers.
 int32_t printString(const Directive& directive);
 int32_t printCountedString(const Directive& directive);
 int32_t printUnicode(const Directive& directive);
@@ -47,7 +47,7 @@ int32_t printCharacter(const Directive& directive);
 int32_t printNumber(const Directive& directive);
 int32_t printDump(const Directive& directive);
 
-// The directory's types: value_directives.cpp.
+// The directory's types.
 int32_t printError(const Directive& directive);
 int32_t printOutcome(const Directive& directive);
 int32_t printVerb(const Directive& directive);

@@ -23,7 +23,7 @@ int32_t checkConversion(const Conversion& conversion) {
   return hasLocalForm ? 0 : DSMakeError(ERR_INVALID_ESCAPE_CHAR);
 }
 
-// The run of characters that are the same in both forms is copied with no further look at them.
+// Picks out the characters that are the same in both forms, which are copied without ado.
 class PlainTest {
  public:
   explicit PlainTest(char16_t escape) : end_(plainLocalEnd()), escape_(escape) {}
