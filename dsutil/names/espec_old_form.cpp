@@ -142,7 +142,8 @@ void writeESpecAsOldDN(Writer& writer, const char16_t* treeName, const ESpec& sp
     writeDNString(writer, treeName, textView(name) == utnDotVRoot ? nullptr : name, delimiters);
   } else if (entry->type == ESPEC_TUNED) {
     writer.sized([&] {
-      writer.record([&](Writer& name) { name.check(writeTunedName(name, treeName, entry->tuned)); });
+      writer.record(
+          [&](Writer& name) { name.check(writeTunedName(name, treeName, entry->tuned)); });
     });
   } else {
     writer.fail(ERR_NAME_TYPE_NOT_SUPPORTED);
@@ -165,7 +166,8 @@ int32_t WPutESpecToOldDN(uint8_t** cursor, const uint8_t* limit, const char16_t*
                          const ESpec* spec) {
   if (cursor == nullptr || limit == nullptr || spec == nullptr)
     return DSMakeError(ERR_INVALID_PARAMETER);
-  return writeAt(cursor, limit, [&](Writer& writer) { writeESpecAsOldDN(writer, treeName, *spec); });
+  return writeAt(cursor, limit,
+                 [&](Writer& writer) { writeESpecAsOldDN(writer, treeName, *spec); });
 }
 
 int32_t WGetESpecFromOldDN(const uint8_t** cursor, const uint8_t* limit, const char16_t* treeName,

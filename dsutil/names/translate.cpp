@@ -11,7 +11,11 @@ namespace {
 class RDNWriter {
  public:
   RDNWriter(NameBuilder& out, Notation notation)
-      : out_(out), notation_(notation), start_(out.length()), partStart_(start_), valueStart_(start_) {}
+      : out_(out),
+        notation_(notation),
+        start_(out.length()),
+        partStart_(start_),
+        valueStart_(start_) {}
 
   void text(char16_t unit) {
     const int32_t role = notation_.roleOf(unit, out_.length() == start_);

@@ -20,7 +20,8 @@ std::optional<uint16_t> readType(Reader& name) {
 }
 
 uint32_t measure(Reader name) {
-  const std::optional<uint16_t> type = readType(name);
+  if (name.u16() != kTunedMarker) return kMalformedName;
+  const uint16_t type = name.u16();
   if (type == TUNED_PLAIN) {
     name.string();
   } else if (type == TUNED_PARTIAL || type == TUNED_FULL) {

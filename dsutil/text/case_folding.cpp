@@ -100,7 +100,7 @@ constexpr auto kCompatibilityForms = [] {
 
 }  // namespace
 
-constinit const AlphabetFolds kAlphabetFolds = alphabetFolds();
+constexpr AlphabetFolds kAlphabetFolds = alphabetFolds();
 
 }  // namespace vtx
 
