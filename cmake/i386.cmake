@@ -6,3 +6,5 @@ set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_C_FLAGS_INIT -m32)
 set(CMAKE_CXX_FLAGS_INIT -m32)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386)
+# Left alone, pkg-config points the search for OpenSSL at the 64-bit libraries.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig)
