@@ -1,13 +1,11 @@
 #include "comm/connection/clearing.h"
 
-#include <linux/limits.h>
-
 #include "comm/connection/connection_trace.h"
 #include "comm/connection/pool.h"
 #include "comm/connection/table.h"
+#include "comm/identity/departing_module.h"
 #include "comm/transport/bad_address_cache.h"
 #include "comm/transport/local_referral.h"
-#include "platform/ovp/modules.h"
 
 namespace vtx {
 namespace {
@@ -24,16 +22,6 @@ ConnHandle findHandleOf(const OVP_ModHandle_t* module) {
     if (connection->holders.uses(slot) != 0) return makeHandle(index, slot);
   }
   return VTX_NO_HANDLE;
-}
-
-void traceLeftOpen(const OVP_ModHandle_t* module, uint32_t count) {
-  std::array<char, PATH_MAX> path;
-  if (OVP_ModGetFullPath(module, path.data(), path.size()) == 0) {
-    trace(TAG_BASE, "Module (%x) %s unloaded with %d connections open", traceWord(module),
-          path.data(), count);
-  } else {
-    trace(TAG_BASE, "Module %x unloaded with %d connections open", traceWord(module), count);
-  }
 }
 
 bool couldBecomeBad(TransportType type, uint32_t length, const void* address) {
@@ -62,7 +50,8 @@ int32_t _NCEndofModuleNotification(OVP_ModHandle_t* module) {
   for (ConnHandle handle; (handle = findHandleOf(module)) != VTX_NO_HANDLE; ++released) {
     NCDisconnect(handle, kNoIdentity, false);
   }
-  if (released != 0 && tracing()) traceLeftOpen(module, released);
+  traceLeftOpen(module, released, "Module (%x) %s unloaded with %d connections open",
+                "Module %x unloaded with %d connections open");
   return 0;
 }
 

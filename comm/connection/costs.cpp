@@ -11,7 +11,6 @@ namespace vtx {
 namespace {
 
 constexpr uint32_t kCostPerPriority = 100'000;
-constexpr uint32_t kBadAddressCost = 5'000'000;
 constexpr uint32_t kAssumedResponseCost = 750;
 
 // For what remains to be done before a request can go out.

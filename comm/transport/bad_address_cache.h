@@ -43,7 +43,7 @@ VTX_API void NCPrintClientState();
 namespace vtx {
 
 // What being in the cache adds to the cost of an address: enough to rank it last.
-constexpr int32_t kBadAddressCost = 5'000'000;
+constexpr uint32_t kBadAddressCost = 5'000'000;
 
 // The cache starts open and empty.
 [[nodiscard]] int32_t startBadAddressCache();

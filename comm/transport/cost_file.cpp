@@ -4,20 +4,20 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 
 #include "comm/transport/address_types.h"
 #include "config/parameters.h"
 #include "dsutil/files/line_reader.h"
 #include "dsutil/memory/owned.h"
+#include "dsutil/text/narrow_text.h"
 #include "dsutil/trace/trace.h"
 
 namespace vtx {
 namespace {
 
 constexpr char kFileName[] = "/refaddrcost.vtx";
-constexpr char kBlanks[] = " \t\n\v\f\r";
+constexpr char kSpaces[] = " \t\n\v\f\r";
 constexpr int32_t kAnyPort = 0;
 constexpr int32_t kNoEntry = -1;
 
@@ -59,7 +59,8 @@ HostText hostText(TransportType type, const uint8_t* address) {
   char bare[INET6_ADDRSTRLEN] = "";
   inet_ntop(AddrTypeToAF(type), address + sizeof(in_port_t), bare, sizeof bare);
   HostText text;
-  std::snprintf(text.data(), text.size(), type == TRANSPORT_TCP6 ? "[%s]" : "%s", bare);
+  const bool bracketed = type == TRANSPORT_TCP6;
+  joinText(text, {bracketed ? "[" : "", bare, bracketed ? "]" : ""});
   return text;
 }
 
@@ -91,9 +92,8 @@ void freeAddressCosts() {
 using namespace vtx;
 
 void SetAddrRefCost() {
-  char path[PATH_MAX + sizeof kFileName];
-  if (!param::kConfigDir.read({path, PATH_MAX})) return;
-  std::memcpy(path + std::strlen(path), kFileName, sizeof kFileName);
+  char path[PATH_MAX];
+  if (!param::kConfigDir.read(path) || !joinText(path, {path, kFileName})) return;
   trace(TAG_RSLV, "Configuration File %s", path);
   if (firstCost != nullptr || access(path, R_OK) != 0) return;
 
@@ -119,10 +119,10 @@ int32_t AddrForCost(TransportType type, const void* address) {
 
 int32_t ParseACLine(char* line, char** protocol, char** address, int32_t* port, int32_t* cost) {
   *port = VTX_DEFAULT_PORT;
-  char* word = line + std::strspn(line, kBlanks);
+  char* word = line + std::strspn(line, kSpaces);
   if (*word == '\0' || *word == '#') return kNoEntry;
 
-  char* wordEnd = word + std::strcspn(word, kBlanks);
+  char* wordEnd = word + std::strcspn(word, kSpaces);
   *cost = leadingNumber(wordEnd);
   *wordEnd = '\0';
 

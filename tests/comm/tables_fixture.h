@@ -13,6 +13,8 @@
 #include "tests/support/allocations.h"
 #include "tests/support/bytes.h"
 #include "tests/support/test_config.h"
+#include "vtx/config.h"
+#include "vtx/errors.h"
 
 namespace vtx::test {
 
@@ -27,6 +29,7 @@ class TablesTest : public testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(DSUtilInit(nullptr), 0);
+    SetConfigFile(config.path().c_str());  // the path of an earlier test would stick
     secondsUp = 0;
     vhub_secondsup_func = [] { return secondsUp.load(); };
     vhub_time_func = [](time_t*) { return static_cast<time_t>(kBootTime + secondsUp); };

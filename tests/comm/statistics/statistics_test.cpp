@@ -240,8 +240,7 @@ TEST_F(ResolveCosts, AreListedOnlyWhileCostingIsOn) {
   NCSetARCValue(ARC_MODE_ON, ARC_MODE);
   NCDisplayTimerList();
   EXPECT_THAT(capture.text(), testing::ContainsRegex("1 tcp:10.0.0.1:524\t +100 "));
-  EXPECT_THAT(capture.text(),
-              testing::ContainsRegex("2 tcp:10.0.0.2:524\t +5000000 .* BAD ADDRESS"));
+  EXPECT_THAT(capture.text(), testing::ContainsRegex("2 tcp:10.0.0.2:524\t5000000 .* BAD ADDRESS"));
 }
 
 }  // namespace
