@@ -68,13 +68,19 @@ int32_t startCipher(const Cipher& cipher, Direction direction, CipherContext& co
 }
 
 bool runCipher(EVP_CIPHER_CTX* context, ByteView header, ByteView in, uint8_t* out) {
-  // OpenSSL takes a null input for the end of the message, so empty data needs an address.
-  const uint8_t* source = in.empty() ? header.data() : in.data();
   int written = 0;
   return EVP_CipherUpdate(context, nullptr, &written, header.data(),
                           static_cast<int>(header.size())) == 1 &&
-         EVP_CipherUpdate(context, out, &written, source, static_cast<int>(in.size())) == 1 &&
+         EVP_CipherUpdate(context, out, &written, in.data(), static_cast<int>(in.size())) == 1 &&
          EVP_CipherFinal_ex(context, out, &written) == 1;
+}
+
+// OpenSSL 3.0 cannot run SIV over no data, so empty data gets the tag of one zero byte. The header
+// states the size, which keeps the two apart.
+int32_t tagOfNothing(const Cipher& cipher, ByteView header, Tag& tag) {
+  const std::array<uint8_t, 1> zero{};
+  uint8_t dropped = 0;
+  return cipher.seal(header, zero, tag, &dropped);
 }
 
 int32_t digestOf(const PKVSession* session, Message message, Digest& digest) {
@@ -138,6 +144,7 @@ int32_t stretchPassword(const PKVSession* session, std::string_view password, By
 }
 
 int32_t Cipher::seal(ByteView header, ByteView plain, Tag& tag, uint8_t* sealed) const {
+  if (plain.empty()) return tagOfNothing(*this, header, tag);
   const QuietErrors quiet;
   CipherContext context;
   VTX_TRY(startCipher(*this, Direction::Encrypt, context));
@@ -146,10 +153,15 @@ int32_t Cipher::seal(ByteView header, ByteView plain, Tag& tag, uint8_t* sealed)
 }
 
 int32_t Cipher::unseal(ByteView header, ByteView sealed, const Tag& tag, uint8_t* plain) const {
+  Tag expected = tag;
+  if (sealed.empty()) {
+    VTX_TRY(tagOfNothing(*this, header, expected));
+    return require(CRYPTO_memcmp(&expected, &tag, sizeof tag) == 0, ERR_FAILED_AUTHENTICATION);
+  }
+
   const QuietErrors quiet;
   CipherContext context;
   VTX_TRY(startCipher(*this, Direction::Decrypt, context));
-  Tag expected = tag;
   VTX_TRY(require(
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, sizeof expected, &expected) == 1));
   if (runCipher(context.get(), header, sealed, plain)) return 0;
