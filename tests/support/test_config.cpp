@@ -3,10 +3,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "vtx/config.h"
+
 namespace vtx::test {
 namespace {
 
 constexpr char kVariable[] = "VTX_CONF";
+
+// The library keeps to the file that it chose first, and GetParam keeps it open for good.
+void forgetEarlierFile() {
+  while (EndConfig() == 1) {
+  }
+  SetConfigFile("");
+}
 
 }  // namespace
 
@@ -18,9 +27,11 @@ TestConfig::TestConfig(Settings settings) : settings_(std::move(settings)) {
   save();
   if (const char* saved = std::getenv(kVariable)) savedVariable_ = saved;
   setenv(kVariable, path().c_str(), 1);
+  forgetEarlierFile();
 }
 
 TestConfig::~TestConfig() {
+  forgetEarlierFile();
   savedVariable_ ? setenv(kVariable, savedVariable_->c_str(), 1) : unsetenv(kVariable);
 }
 
