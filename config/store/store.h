@@ -63,7 +63,8 @@ VTX_API int32_t CfgWriteKey(const char* key, uint32_t typeWord, uint32_t length,
 // Deletes a key and all below it, and removes their lines from the file. Fails like CfgWriteKey.
 VTX_API int32_t CfgDeleteKey(const char* key);
 
-// Runs under the store's lock and may call the store; `value` lasts until it changes anything.
+// Runs under the store's lock. It may call the store, but not stop it; such a call ends the
+// life of `value`.
 using CfgEnumCallback = int32_t (*)(const char* name, uint32_t typeWord, uint32_t length,
                                     const void* value, uint32_t id, uint32_t parentID, void* user);
 
