@@ -1,9 +1,9 @@
 #include "comm/ncbsock/channel.h"
 
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <array>
+
+#include <openssl/ssl.h>
 
 #include "comm/ncbsock/plain_io.h"
 #include "comm/ncbsock/tls_io.h"

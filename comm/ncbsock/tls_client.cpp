@@ -1,9 +1,10 @@
 #include "comm/ncbsock/tls_client.h"
 
-#include <openssl/ssl.h>
 #include <pthread.h>
 
 #include <cerrno>
+
+#include <openssl/ssl.h>
 
 #include "comm/ncbsock/host_process.h"
 #include "comm/ncbsock/plain_io.h"
@@ -60,7 +61,8 @@ TlsOwned<SSL_CTX> newContext() {
   if (!context) return failed("SSL_CTX_new returned NULL.");
   if (!refuseOldVersions(context.get()))
     return failed("SSLv2 & SSLv3 could not be disabled for secure WRQ connections.");
-  if (!SSL_CTX_set_session_id_context(context.get(), kSessionIdContext, sizeof kSessionIdContext - 1))
+  if (!SSL_CTX_set_session_id_context(context.get(), kSessionIdContext,
+                                      sizeof kSessionIdContext - 1))
     return failed("SSL_CTX_session_id_context session context exceeded maximum allowed length.");
 
   // Renegotiation could replace a peer that was verified after its handshake.

@@ -1,12 +1,12 @@
 #include "comm/ncbsock/tls_io.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include "comm/ncbsock/plain_io.h"
 #include "dsutil/memory/buffer.h"
@@ -25,20 +25,12 @@ int complete(SSL* session, const Deadline& deadline, Call call) {
     const int result = call();
     const int socketError = errno;
     switch (SSL_get_error(session, result)) {
-      case SSL_ERROR_NONE:
-        return 0;
-      case SSL_ERROR_WANT_READ:
-        VTX_TRY(wait.untilReadable());
-        break;
-      case SSL_ERROR_WANT_WRITE:
-        VTX_TRY(wait.untilWritable());
-        break;
-      case SSL_ERROR_ZERO_RETURN:
-        return ECONNRESET;
-      case SSL_ERROR_SYSCALL:
-        return socketError != 0 ? socketError : ECONNRESET;
-      default:
-        return ECONNABORTED;
+      case SSL_ERROR_NONE: return 0;
+      case SSL_ERROR_WANT_READ: VTX_TRY(wait.untilReadable()); break;
+      case SSL_ERROR_WANT_WRITE: VTX_TRY(wait.untilWritable()); break;
+      case SSL_ERROR_ZERO_RETURN: return ECONNRESET;
+      case SSL_ERROR_SYSCALL: return socketError != 0 ? socketError : ECONNRESET;
+      default: return ECONNABORTED;
     }
   }
 }

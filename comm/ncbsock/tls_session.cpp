@@ -1,8 +1,8 @@
 #include "comm/ncbsock/tls_session.h"
 
-#include <openssl/ssl.h>
-
 #include <algorithm>
+
+#include <openssl/ssl.h>
 
 #include "comm/ncbsock/tls_client.h"
 #include "comm/ncbsock/tls_io.h"
@@ -70,8 +70,6 @@ void TlsSession::shutdown(const Deadline& deadline) {
   if (active()) tlsShutdown(get(), deadline);
   *this = {};
 }
-
-bool TlsSession::hasBufferedData() const { return active() && SSL_pending(get()) > 0; }
 
 void TlsSession::remember(Verification verification) {
   // Without memory for the note, the peer is merely verified again next time.

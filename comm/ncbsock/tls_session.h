@@ -36,9 +36,6 @@ class TlsSession {
 
   bool active() const { return session_ != nullptr; }
 
-  // Whether received bytes wait in the session, where polling the socket does not show them.
-  bool hasBufferedData() const;
-
   SSL* get() const { return session_.get(); }
 
  private:

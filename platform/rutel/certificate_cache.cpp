@@ -1,10 +1,10 @@
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
+
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include "platform/rutel/rutel.h"
 
