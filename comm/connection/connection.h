@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "comm/connection/flags.h"
+#include "comm/connection/pending_verifications.h"
 #include "comm/connection/response_ring.h"
 #include "comm/identity/identity_table.h"
 #include "comm/identity/module_slots.h"
@@ -61,7 +62,7 @@ struct CONNECTION {
   vtx::ModuleSlots holders;
   int32_t identity = vtx::kNoIdentity;
   uint32_t expirationInterval = 0;
-  vtx::Verification pendingVerification;  // for the next request through TLS
+  vtx::PendingVerifications pendingVerifications;
 
   // Held for a whole exchange or TLS switch, and guards the group below. The table lock may be
   // taken under it; under the table lock it is only ever tried.

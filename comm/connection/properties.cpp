@@ -184,10 +184,7 @@ int32_t NCSetSessionKey(ConnHandle handle, const void* key) {
 int32_t NCSetSecurityInfo(ConnHandle handle, uint32_t kind, const void* data) {
   if (!tlsAvailable()) return DSMakeError(ERR_INVALID_REQUEST);
   return withConnection(handle, [&](CONNECTION& connection) {
-    Verification& pending = connection.pendingVerification;
-    if (kind == SECURITY_INFO_NONE) return 0;
-    if (kind == SECURITY_INFO_NAMES && pending) return DSMakeError(ERR_INVALID_REQUEST);
-    return pending.assign(kind, data);
+    return connection.pendingVerifications.add(kind, data);
   });
 }
 

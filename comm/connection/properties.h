@@ -52,9 +52,10 @@ VTX_API int32_t NCSetConnectionAuthentic(ConnHandle handle);
 VTX_API int32_t NCGenerateSessionKey(void* key);
 VTX_API int32_t NCSetSessionKey(ConnHandle handle, const void* key);
 
-// Says what the server must prove before the next request travels through TLS. `kind` 1: `data` is
-// a ConnSecurityInfo, refused with ERR_INVALID_REQUEST while earlier data still waits for its
-// request. Kind 2: the path of a CA file, which replaces earlier data. Kind 0 changes nothing.
+// Says what the server must prove before the next request travels through TLS; `kind` is a
+// SECURITY_INFO_ kind. While data that the calling thread gave earlier still waits for a request, a
+// CA file replaces it and names are refused with ERR_INVALID_REQUEST. What other threads have given
+// must be proved as well.
 VTX_API int32_t NCSetSecurityInfo(ConnHandle handle, uint32_t kind, const void* data);
 
 // The connection owns the context from here on, and deletes the one it had.

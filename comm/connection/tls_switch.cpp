@@ -12,9 +12,9 @@ int32_t announce(CONNECTION& connection, PacketType change, uint8_t task) {
   return exchangeControlPacket(connection, change);
 }
 
-Verification takeVerification(CONNECTION& connection) {
+PendingVerifications takeVerifications(CONNECTION& connection) {
   const Lock lock{NCConnSem};
-  return std::exchange(connection.pendingVerification, {});
+  return std::exchange(connection.pendingVerifications, {});
 }
 
 Deadline switchDeadline(const CONNECTION& connection) {
@@ -28,10 +28,11 @@ int32_t secure(CONNECTION& connection, uint8_t task) {
 
   // A failed verification breaks the connection too. It may have been given by a caller whose
   // request is still waiting for the lock, and who must not get the session that has failed it.
-  Verification verification = takeVerification(connection);
-  const int32_t error = tls.active() ? tls.verify(std::move(verification))
-                                     : tls.start(connection.socket.get(), std::move(verification),
-                                                 switchDeadline(connection));
+  PendingVerifications pending = takeVerifications(connection);
+  int32_t error = 0;
+  if (!tls.active())
+    error = tls.start(connection.socket.get(), pending.take(), switchDeadline(connection));
+  while (error == 0 && !pending.empty()) error = tls.verify(pending.take());
   if (error != 0) connection.markBroken();
   return error;
 }
@@ -47,7 +48,7 @@ int32_t alignTls(CONNECTION& connection, uint8_t task) {
 int32_t leaveTls(CONNECTION& connection, uint8_t task) {
   if (connection.tls.active()) VTX_TRY(announce(connection, PacketType::LeaveTls, task));
   connection.tls.shutdown(switchDeadline(connection));
-  takeVerification(connection);
+  takeVerifications(connection);
   return 0;
 }
 

@@ -28,7 +28,7 @@ class TlsSession {
   [[nodiscard]] int32_t start(int socket, Verification verification, const Deadline& deadline);
 
   // Verifies the peer of an active session against further data, unless it already was or there is
-  // none. ERR_TLS_FAILURE leaves the session usable for those who ask less of it.
+  // none. ERR_TLS_FAILURE leaves the session as it was.
   [[nodiscard]] int32_t verify(Verification verification);
 
   // Ends the session, if there is one, after which the stream goes on in the clear.
