@@ -1,7 +1,8 @@
-#include <openssl/ssl.h>
 #include <sys/wait.h>
 
 #include <future>
+
+#include <openssl/ssl.h>
 
 #include "comm/connection/checker.h"
 #include "comm/ncbsock/socket_io.h"
@@ -144,7 +145,8 @@ TEST_F(TlsConnection, AFailedSetUpOrHandshakeEndsTheConnectionUnheard) {
     connection.cut();
   });
   hurry(stalled);
-  NCSetConnectionParm(stalled, PARM_TIMEOUT_CEILING, 1000);
+  record(stalled).parameters[PARM_TIMEOUT_CEILING] = 30;
+  record(stalled).parameters[PARM_RETRIES] = 1000;
   EXPECT_EQ(ask(stalled).result, ERR_TLS_FAILURE);
   EXPECT_TRUE(broken(stalled));
   givenUp.set_value();
@@ -213,7 +215,7 @@ TEST_F(TlsConnection, TheCheckerReadsAndAnswersThroughTheSession) {
     return server.lastRequest().function == WRQ_MESSAGE_SERVICES;
   }));
   EXPECT_TRUE(server.lastRequest().tls);
-  EXPECT_EQ(server.watchdogAnswers(), std::vector{expected});
+  EXPECT_EQ(server.watchdogAnswers(), std::vector<Bytes>{expected});
   EXPECT_TRUE(echoes(handle));
 
   server.stop();
@@ -267,7 +269,7 @@ TEST_F(TlsConnection, TheSecureCallsUseTheSessionOrNothing) {
 
   ASSERT_TRUE(echoes(handle));
   EXPECT_EQ(ConnSecureSend(socket, &out, 1, &count, &connection), 0);
-  EXPECT_TRUE(eventually([&] { return server.watchdogAnswers() == std::vector{frame}; }));
+  EXPECT_TRUE(eventually([&] { return server.watchdogAnswers() == std::vector<Bytes>{frame}; }));
 
   server.onEachConnection([&](WrqConnection& peer) { peer.send(frame); });
   EXPECT_EQ(ConnSecureRecv(socket, &in, 1, &count, 30'000, &connection, 4), 0);
