@@ -210,7 +210,7 @@ int32_t NCAllocLocalOnlyConn(int32_t serverNumber, OVP_ModHandle_t* module, uint
   const Claim claim{module, flags, identity};
   const auto find = [&] { return findLocalConnection(claim, serverNumber); };
   const auto open = [&](ConnectionRef& opened) {
-    opened = newConnection();
+    opened = _NCAllocConn();
     VTX_TRY(allocated(opened));
     opened->serverNumber = serverNumber;
     opened->flags = flags & (CONN_LOCAL | CONN_HOST_DISCONNECTS);

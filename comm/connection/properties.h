@@ -1,9 +1,11 @@
-// Reading and changing a connection through its handle. A stale handle is ERR_INVALID_CONN_HANDLE,
-// and unless said otherwise an unusable connection is ERR_TRANSPORT_FAILURE.
+// Reading and changing a connection through its handle. A stale handle is ERR_INVALID_CONN_HANDLE.
+// An unusable connection is ERR_TRANSPORT_FAILURE, except to the calls that concern only its flags,
+// its packet size, its binding to an identity or its security data.
 #pragma once
 
 #include "comm/connection/flags.h"
 #include "vtx/address.h"
+#include "vtx/security.h"
 #include "vtx/types.h"
 
 struct gss_ctx_id_struct;
