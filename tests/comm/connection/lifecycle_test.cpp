@@ -9,6 +9,8 @@
 #include "comm/connection/diagnostics.h"
 #include "comm/connection/sockets.h"
 #include "comm/statistics/interaction_reports.h"
+#include "config/store/store.h"
+#include "dsutil/scope_exit.h"
 #include "tests/comm/connection/connection_fixture.h"
 
 namespace vtx::test {
@@ -189,6 +191,9 @@ TEST_F(LifecycleTest, StopClosesConnectionsWithoutAWordAndInvalidatesHandles) {
 
 TEST_F(LifecycleTest, SurvivesEachFailingAllocation) {
   NCExit();
+  // Held open, or each setting would be worth a reading of the whole configuration.
+  ASSERT_EQ(CfgInit(module(), 0), 0);
+  const ScopeExit closeConfiguration{CfgExit};
   const ptrdiff_t blocks = liveBlocks();
   for (size_t successes = 0;; ++successes) {
     const FailingAllocation failure{successes};
