@@ -16,5 +16,6 @@ int32_t ConnSecureRecv(int /*socket*/, const iovec* pieces, uint32_t count, uint
 int32_t ConnSecureSend(int /*socket*/, const iovec* pieces, uint32_t count, uint32_t* sent,
                        CONNECTION* connection) {
   if (!connection->tls.active()) return resultWithErrno({.error = ENOTCONN}, sent);
-  return resultWithErrno(tlsSend(connection->tls.get(), {pieces, count}, defaultIoDeadline()), sent);
+  return resultWithErrno(tlsSend(connection->tls.get(), {pieces, count}, defaultIoDeadline()),
+                         sent);
 }

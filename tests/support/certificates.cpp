@@ -1,11 +1,11 @@
 #include "tests/support/certificates.h"
 
+#include <atomic>
+#include <stdexcept>
+
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-
-#include <atomic>
-#include <stdexcept>
 
 namespace vtx::test {
 namespace {

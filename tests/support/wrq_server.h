@@ -12,14 +12,14 @@
 // state across connections must guard it. WrqServer itself may be used from any other thread.
 #pragma once
 
-#include <openssl/types.h>
-
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <typeindex>
+
+#include <openssl/types.h>
 
 #include "tests/support/bytes.h"
 #include "vtx/address.h"

@@ -1,10 +1,11 @@
 #include "tests/support/wrq_session.h"
 
-#include <openssl/ssl.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <stdexcept>
+
+#include <openssl/ssl.h>
 
 namespace vtx::test {
 namespace {
@@ -260,12 +261,9 @@ WrqReply WrqSession::answer() {
   switch (request_.type) {
     case WrqType::Create:
     case WrqType::Destroy:
-    case WrqType::LeaveTls:
-      return {};
-    case WrqType::StartTls:
-      return {.completion = offersTls() ? uint8_t{0} : kWrqUnsupported};
-    default:
-      require(request_.type == WrqType::Request, "unknown packet type");
+    case WrqType::LeaveTls: return {};
+    case WrqType::StartTls: return {.completion = offersTls() ? uint8_t{0} : kWrqUnsupported};
+    default: require(request_.type == WrqType::Request, "unknown packet type");
   }
   if (request_.function == kWrqNegotiate) return negotiate();
 

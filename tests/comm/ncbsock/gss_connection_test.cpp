@@ -25,8 +25,8 @@ class GssConnection : protected InRealm,
         std::make_shared<WrqGss>(std::move(ends.acceptor), confidential, repliesConfidential);
     atServer(handle, [&](WrqConnection& connection) { connection.setProtection(gss); });
     EXPECT_EQ(NCSetGssCtx(handle, ends.initiator.release()), 0);
-    EXPECT_EQ(NCSetConnectionFlags(
-                  handle, confidential ? CONN_GSS_CONFIDENTIALITY : CONN_GSS_INTEGRITY, 0),
+    EXPECT_EQ(NCSetConnectionFlags(handle,
+                                   confidential ? CONN_GSS_CONFIDENTIALITY : CONN_GSS_INTEGRITY, 0),
               0);
     return handle;
   }
@@ -50,9 +50,8 @@ class GssConnection : protected InRealm,
   static Answer askInPieces(ConnHandle handle, Bytes payload) {
     const uint32_t third = size32(payload) / 3;
     Bytes room(100);
-    const NCFRAGMENT request[] = {{payload.data(), third},
-                                  {nullptr, 0},
-                                  {payload.data() + third, size32(payload) - third}};
+    const NCFRAGMENT request[] = {
+        {payload.data(), third}, {nullptr, 0}, {payload.data() + third, size32(payload) - third}};
     const NCFRAGMENT reply[] = {{&room[0], 10}, {&room[10], 50}, {&room[60], 40}};
     uint32_t length = 0;
     const int32_t result = NCRequest(handle, kFunction, 3, request, 3, reply, &length);
@@ -147,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(At, GssConnection,
                          testing::Combine(testing::Values(TRANSPORT_TCP, TRANSPORT_UDP),
                                           testing::Bool()),
                          [](const testing::TestParamInfo<Protection>& test) {
-                           return std::string{std::get<0>(test.param) == TRANSPORT_TCP ? "Tcp" : "Udp"} +
+                           return std::string{std::get<0>(test.param) == TRANSPORT_TCP ? "Tcp"
+                                                                                       : "Udp"} +
                                   (std::get<1>(test.param) ? "Confidentiality" : "Integrity");
                          });
 

@@ -195,8 +195,11 @@ TEST(HostProcess, KnowsTheDaemonAndNodeByTheStartOfTheirNames) {
   DclientDecideIfThisIsRKTServer();
 
   const std::tuple<const char*, bool, bool> cases[] = {
-      {"/opt/vtxd", true, false},   {"/opt/myvtxd", false, false}, {"/vtxd/nodejs", false, true},
-      {"/node/vtxdx", true, false}, {"", false, false},  // cannot be read
+      {"/opt/vtxd", true, false},
+      {"/opt/myvtxd", false, false},
+      {"/vtxd/nodejs", false, true},
+      {"/node/vtxdx", true, false},
+      {"", false, false},  // cannot be read
   };
   for (const auto& [path, daemon, node] : cases) {
     const std::string link = folder / "self/exe";

@@ -1,13 +1,12 @@
 #include "comm/ncbsock/tls.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
 #include <csignal>
 #include <filesystem>
 #include <future>
 
 #include <gmock/gmock.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include "comm/ncbsock/channel.h"
 #include "dsutil/sync/critical_section.h"
@@ -44,7 +43,8 @@ class TlsPeer : public SocketPair {
   }
 
   int32_t meet(TlsSession& other, Verification verification = {}) {
-    return meet([&](int socket) { return other.start(socket, std::move(verification), patiently()); });
+    return meet(
+        [&](int socket) { return other.start(socket, std::move(verification), patiently()); });
   }
 
   void writeRecord(const Bytes& bytes) const { SSL_write(session(), bytes.data(), bytes.size()); }
