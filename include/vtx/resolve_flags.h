@@ -10,6 +10,28 @@
 #define RESOLVE_WRITABLE_OR_SPARSE 0x10000u
 #define RESOLVE_READABLE_OR_SPARSE 0x20000u
 
+/* Either of these asks the connected server alone for the entry's ID, without a walk. */
+#define RESOLVE_ENTRY_ID 0x1u
+#define RESOLVE_CREATE_ID 0x10u /* the server makes up an ID for an entry that it does not hold */
+/* With those two: the entry must be one that the server knows of but does not hold. */
+#define RESOLVE_NOT_LOCAL 0x40000u
+
+/* Go on to the entry that an alias stands for. */
+#define RESOLVE_FOLLOW_ALIASES 0x40u
+
+/* What the answer holds. The library asks for the second unless told otherwise. */
+#define RESOLVE_SERVER_REFERRAL 0x2000u   /* the addresses of the server that answers */
+#define RESOLVE_REPLICA_REFERRALS 0x4000u /* those of every server with a suitable replica */
+
+/* The server walks the tree in place of the client. It follows from the context's flags. */
+#define RESOLVE_SERVER_WALKS 0x20u
+
+/* Only the server gives these a meaning. */
+#define RESOLVE_KEY_OPTION 0x80u      /* goes with the search for a server's public key */
+#define RESOLVE_NO_WALK_OPTION 0x200u /* a walk refuses it */
+#define RESOLVE_ID_OPTION_1 0x8000u   /* these two may also go with RESOLVE_ENTRY_ID */
+#define RESOLVE_ID_OPTION_2 0x100000u
+
 /* The kinds of copy that a server can hold of a partition. */
 enum {
   REPLICA_MASTER = 0,

@@ -12,6 +12,7 @@
 #include "vtx/names.h"
 #include "vtx/oxk.h"
 #include "vtx/rct_module.h"
+#include "vtx/resolve.h"
 #include "vtx/resolve_flags.h"
 #include "vtx/security.h"
 #include "vtx/types.h"
