@@ -8,13 +8,12 @@
 #pragma once
 
 #include "comm/identity/credential.h"
-#include "vtx/module.h"
-#include "vtx/types.h"
+#include "vtx/identity.h"
 
 // Contexts use the first kind. Any number is a kind, but only those below the count have a default.
 enum : uint32_t { IDENTITY_KIND_DIRECTORY = 0, IDENTITY_KIND_COUNT = 3 };
 
-// The identity ends as soon as its remaining holders let go.
+// NCRemoveIdentity was called: the identity ends as soon as its remaining holders let go.
 #define IDENTITY_REMOVED 0x1u
 
 // The identity takes a reference of its own to the credential, which may be null.
@@ -36,14 +35,6 @@ VTX_API int32_t NCGetIdentityReference(IdentityHandle handle, int32_t* index);
 // given, and leaves VTX_NO_HANDLE when it fails.
 VTX_API int32_t NCOpenFirstIdentity(OVP_ModHandle_t* module, IdentityHandle* handle);
 VTX_API int32_t NCOpenNextIdentity(IdentityHandle* handle);
-
-// The copy has the same value, and is closed in its own right.
-VTX_API int32_t NCDuplicateIdentityHandle(IdentityHandle handle, IdentityHandle* copy);
-
-// Ignores a handle that is not held.
-VTX_API void NCCloseIdentity(IdentityHandle handle);
-// Closes the handle and, unless the identity is a default, marks it IDENTITY_REMOVED.
-VTX_API int32_t NCRemoveIdentity(IdentityHandle handle);
 
 // Each output may be null. The caller calls unuse() on a credential that is not null.
 VTX_API int32_t NCGetIdentityInfo(IdentityHandle handle, uint32_t* kind, uint32_t* flags,
