@@ -57,6 +57,10 @@ bool hasNoMap(const Conversion& conversion) {
   return conversion.noMap != nullptr && conversion.noMap[0] != '\0';
 }
 
+bool cutsSilently(const Conversion& conversion) {
+  return conversion.mayCut && hasNoMap(conversion);
+}
+
 // Whether an escape character before `next` would be read back as the start of an escape, or run
 // into one.
 bool looksLikeEscape(WireString text, size_t next) {
@@ -138,12 +142,12 @@ int32_t toLocal(const Conversion& conversion, WireString text, std::span<char> o
                 size_t* length) {
   setIfWanted(length, 0);
   VTX_TRY(checkConversion(conversion));
-  if (out.empty()) return hasNoMap(conversion) ? 0 : DSMakeError(ERR_INSUFFICIENT_BUFFER);
+  if (out.empty()) return cutsSilently(conversion) ? 0 : DSMakeError(ERR_INSUFFICIENT_BUFFER);
 
   const Outcome outcome = encodeUnits(conversion, text, out.first(out.size() - 1));
   out[outcome.length] = '\0';
   setIfWanted(length, outcome.length);
-  return outcome.error == 0 || hasNoMap(conversion) ? 0 : DSMakeError(outcome.error);
+  return outcome.error == 0 || cutsSilently(conversion) ? 0 : DSMakeError(outcome.error);
 }
 
 int32_t fromLocal(const Conversion& conversion, std::string_view text, ByteSpan out,

@@ -34,6 +34,9 @@ struct Conversion {
   const char* noMap = nullptr;  // null or empty for none
   char16_t uniNoMap = 0;
   char16_t escape = 0;
+  bool mayCut = true;  // whether a `noMap` text also makes local text that does not fit no error
+
+  Conversion cutting() const { return {codePage, country, noMap, uniNoMap, escape, true}; }
 };
 
 // UniToLocal and UniFromLocal for text that need not be terminated; a 0 within it ends it.

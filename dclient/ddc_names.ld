@@ -1,0 +1,72 @@
+/* The public DDC functions, each a second name for the DC function that implements it. That one is
+   declared with decltype of the public one, so the compiler holds the two to one signature. The few
+   that differ are in ddc_exceptions.cpp. */
+
+/* vtx/context.h */
+DDCCreateContext = DCCreateContext;
+DDCFreeContext = DCFreeContext;
+DDCDuplicateContext = DCDuplicateContext;
+DDCDuplicateContextEx = DCDuplicateContextEx;
+DDCContextFlags = DCContextFlags;
+DDCContextFlagSet = DCContextFlagSet;
+DDCSetContextFlags = DCSetContextFlags;
+DDCSetContextFlagSet = DCSetContextFlagSet;
+DDCContextEntryID = DCContextEntryID;
+DDCSetContextEntryID = DCSetContextEntryID;
+DDCGetContextTimeOut = DCGetContextTimeOut;
+DDCSetContextTimeOut = DCSetContextTimeOut;
+DDCGetContextIdentity = DCGetContextIdentity;
+DDCSetContextIdentity = DCSetContextIdentity;
+DDCDuplicateContextIdentity = DCDuplicateContextIdentity;
+DDCGetContextBaseDN = DCGetContextBaseDN;
+DDCSetContextBaseDN = DCSetContextBaseDN;
+DDCGetDefaultBaseDN = DCGetDefaultBaseDN;
+DDCSetDefaultBaseDN = DCSetDefaultBaseDN;
+DDCGetContextLocale = DCGetContextLocale;
+DDCSetContextLocale = DCSetContextLocale;
+DDCGetDefaultLocale = DCGetDefaultLocale;
+DDCSetDefaultLocale = DCSetDefaultLocale;
+DDCGetContextRemoteInfo = DCGetContextRemoteInfo;
+DDCGetContextCompatInfo = DCGetContextCompatInfo;
+DDCGetContextIterationInfo = DCGetContextIterationInfo;
+DDCSetContextIterationInfo = DCSetContextIterationInfo;
+DDCCloseContextIteration = DCCloseContextIteration;
+DDCCloseIteration = DCCloseIteration;
+DDCGetContextStreamSize = DCGetContextStreamSize;
+DDCSetSecurityInfo = DCSetSecurityInfo;
+DDCGetSecurityInfo = DCGetSecurityInfo;
+DDCCheckConnSecurity = DCCheckConnSecurity;
+
+/* vtx/connect.h */
+DDCConnectToAddress = DCConnectToAddress;
+DDCConnectToReferral = DCConnectToReferral;
+DDCTransportTypes = DCTransportTypes;
+
+/* vtx/request.h */
+DDCRequest = DCRequest;
+DDCWRQRequest = DCWRQRequest;
+DDCWRQRequestEx = DCWRQRequestEx;
+
+/* vtx/ping.h */
+DDCPing = DCPing;
+DDCPingEx = DCPingEx;
+
+/* vtx/caller_form.h */
+DDCStandardizeDN = DCStandardizeDN;
+DDCLocalizeDN = DCLocalizeDN;
+DDCCUniToContext = DCCUniToContext;
+DDCCUniFromContext = DCCUniFromContext;
+DDCCstrsize = DCCstrsize;
+DDCCunisize = DCCunisize;
+DDCCstrcpy = DCCstrcpy;
+DDCCstrcmp = DCCstrcmp;
+DDCCstricmp = DCCstricmp;
+DDCCstrincmp = DCCstrincmp;
+DDCWPutDN = DCWPutDN;
+DDCWPutRDN = DCWPutRDN;
+DDCWPutString = DCWPutString;
+DDCWGetDN = DCWGetDN;
+DDCWGetRDN = DCWGetRDN;
+DDCWGetString = DCWGetString;
+DDCWGetDNMaxSize = DCWGetDNMaxSize;
+DDCWGetStringMaxSize = DCWGetStringMaxSize;
