@@ -3,6 +3,8 @@
 #include <array>
 
 #include "comm/connection/engine.h"
+#include "comm/discovery/default_addresses.h"
+#include "comm/discovery/dns/request.h"
 #include "comm/identity/common_state.h"
 #include "dsutil/component.h"
 
@@ -12,7 +14,9 @@ namespace {
 // Every exit is harmless without its start.
 constexpr std::array kComponents{
     Component{NCCommonInit, NCCommonExit},
+    Component{NCAdvertisingInit, NCAdvertisingExit},
     Component{_NCInit, _NCExit},
+    Component{[](OVP_ModHandle_t*) { return DNSClientInit(); }, DNSClientExit},
 };
 
 }  // namespace
