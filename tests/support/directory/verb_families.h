@@ -1,0 +1,17 @@
+// The verbs of the in-memory directory. A family is a file of its own with one function, which
+// calls Directory::on for each of its verbs. Every directory has them all.
+#pragma once
+
+#include "tests/support/directory/directory.h"
+
+namespace vtx::test {
+
+void addEntryInfoVerbs(Directory& directory);
+void addResolveVerb(Directory& directory);
+
+inline void addVerbFamilies(Directory& directory) {
+  addEntryInfoVerbs(directory);
+  addResolveVerb(directory);
+}
+
+}  // namespace vtx::test
