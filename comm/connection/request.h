@@ -11,3 +11,18 @@
 VTX_API int32_t NCRequest(ConnHandle handle, uint8_t function, uint32_t requestCount,
                           const NCFRAGMENT* request, uint32_t replyCount, const NCFRAGMENT* reply,
                           uint32_t* replyLength);
+
+namespace vtx {
+
+// That a request must travel through TLS, to a server that passes the given security information.
+struct TlsDemand {
+  uint32_t kind;
+  const void* data;
+};
+
+// NCRequest, with `tls` (which may be null) taking effect in the same step. Setting CONN_TLS_WANTED
+// beforehand is not as good on a shared connection: another holder could clear it in between.
+[[nodiscard]] int32_t requestOn(ConnHandle handle, const TlsDemand* tls, uint8_t function,
+                                Fragments request, Fragments reply, uint32_t* replyLength);
+
+}  // namespace vtx

@@ -21,7 +21,7 @@ Deadline switchDeadline(const CONNECTION& connection) {
   return Deadline::inMs(patienceMs(connection));
 }
 
-int32_t secure(CONNECTION& connection, uint8_t task) {
+int32_t secure(CONNECTION& connection, uint8_t task, Verification first) {
   if (!connection.isStream()) return DSMakeError(ERR_TLS_FAILURE);
   TlsSession& tls = connection.tls;
   if (!tls.active()) VTX_TRY(announce(connection, PacketType::EnterTls, task));
@@ -29,9 +29,10 @@ int32_t secure(CONNECTION& connection, uint8_t task) {
   // A failed verification breaks the connection too. It may have been given by a caller whose
   // request is still waiting for the lock, and who must not get the session that has failed it.
   PendingVerifications pending = takeVerifications(connection);
-  int32_t error = 0;
-  if (!tls.active())
-    error = tls.start(connection.socket.get(), pending.take(), switchDeadline(connection));
+  if (!first) first = pending.take();
+  int32_t error = tls.active() ? tls.verify(std::move(first))
+                               : tls.start(connection.socket.get(), std::move(first),
+                                           switchDeadline(connection));
   while (error == 0 && !pending.empty()) error = tls.verify(pending.take());
   if (error != 0) connection.markBroken();
   return error;
@@ -39,9 +40,14 @@ int32_t secure(CONNECTION& connection, uint8_t task) {
 
 }  // namespace
 
-int32_t alignTls(CONNECTION& connection, uint8_t task) {
+int32_t alignTls(CONNECTION& connection, uint8_t task, const TlsDemand* demand) {
   if (!tlsAvailable()) return 0;
-  if (connection.has(CONN_TLS_WANTED)) return secure(connection, task);
+  Verification demanded;
+  if (demand != nullptr) {
+    if (demand->kind != SECURITY_INFO_NONE) VTX_TRY(demanded.assign(demand->kind, demand->data));
+    connection.flags |= CONN_TLS_WANTED;
+  }
+  if (connection.has(CONN_TLS_WANTED)) return secure(connection, task, std::move(demanded));
   return connection.tls.active() ? leaveTls(connection, task) : 0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include <span>
+
+#include "vtx/types.h"
 
 namespace vtx {
 
@@ -17,6 +19,8 @@ enum WRQFunction : uint8_t {
   WRQ_NEGOTIATE_PACKET_SIZE = 98,
   WRQ_DIRECTORY_SERVICES = 104,
 };
+
+using Fragments = std::span<const NCFRAGMENT>;
 
 // The most pieces that a request may have, and the most that its reply may have.
 constexpr uint32_t kMaxWRQFragments = 4;

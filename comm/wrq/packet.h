@@ -93,8 +93,6 @@ static_assert(sizeof(WRQStreamReplyHeader) == 16);
 // The magic and the length, with which every frame from a server begins.
 constexpr size_t kFramePrefixSize = offsetof(WRQStreamReplyHeader, signature);
 
-using Fragments = std::span<const NCFRAGMENT>;
-
 template <class Header>
 ByteSpan imageOf(Header& header) {
   return byteSpan(&header, sizeof header);

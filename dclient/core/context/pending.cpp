@@ -1,6 +1,5 @@
 #include "dclient/core/context/pending.h"
 
-#include "comm/connection/request.h"
 #include "dclient/core/context/context.h"
 #include "dclient/core/messages/connection_use.h"
 #include "dclient/core/messages/request.h"
@@ -16,6 +15,12 @@ constexpr uint32_t kCloseFileSize = 7;
 
 int32_t checkOpen(const DContext::Stream& stream) {
   return stream.isOpen() ? 0 : DSMakeError(VTX_NO_OPEN_STREAM);
+}
+
+int32_t closeFile(const ConnectionUse& connection, uint32_t file) {
+  std::array<uint8_t, kCloseFileSize> bytes;
+  const NCFRAGMENT request = fragmentOf(Writer{bytes}.u8(0).be16(0).u32(file).written());
+  return connection.exchange(WRQ_CLOSE_FILE, {&request, 1}, {}, nullptr);
 }
 
 }  // namespace
@@ -94,10 +99,7 @@ int32_t DCCloseStream(ContextHandle handle) {
   return withContext(handle, [&](DContext& context) {
     const DContext::Stream stream = std::exchange(context.stream, {});
     VTX_TRY(checkOpen(stream));
-    if (stream.kind == STREAM_KIND_FILE) {
-      const ConnectionUse use{context};
-      return use.error() != 0 ? use.error() : NCCloseFile(context.connection, stream.handle);
-    }
+    if (stream.kind == STREAM_KIND_FILE) return closeFile(ConnectionUse{context}, stream.handle);
     Request request{handle, Verb::CloseStream, kCloseStreamSize};
     request.version(0).u32(0).u32(stream.handle);
     return request.send();
@@ -105,7 +107,5 @@ int32_t DCCloseStream(ContextHandle handle) {
 }
 
 int32_t NCCloseFile(ConnHandle connection, uint32_t file) {
-  std::array<uint8_t, kCloseFileSize> bytes;
-  const NCFRAGMENT request = fragmentOf(Writer{bytes}.u8(0).be16(0).u32(file).written());
-  return NCRequest(connection, WRQ_CLOSE_FILE, 1, &request, 0, nullptr, nullptr);
+  return closeFile(ConnectionUse{connection}, file);
 }

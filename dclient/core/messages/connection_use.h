@@ -1,26 +1,32 @@
 #pragma once
 
+#include <optional>
+
+#include "comm/connection/request.h"
 #include "dclient/core/context/context.h"
 
 namespace vtx {
 
-// Gives a context's connection the context's time-out and TLS settings, for the requests of one
-// scope. Everything that a context sends goes under one of these; Request and DCWRQRequest see to
-// that by themselves.
-class [[nodiscard]] ConnectionUse {
+// A context's connection, with the context's time-out and TLS settings, for the packets of one
+// scope. Everything that a context sends goes through one of these.
+class ConnectionUse {
  public:
   explicit ConnectionUse(const DContext& context);
+  // A connection as it stands, for the calls that are given no context.
+  explicit ConnectionUse(ConnHandle connection) : connection_(connection) {}
   ConnectionUse(const ConnectionUse&) = delete;
   ConnectionUse& operator=(const ConnectionUse&) = delete;
   ~ConnectionUse();
 
-  // Nothing may be sent unless this is 0.
-  [[nodiscard]] int32_t error() const { return error_; }
+  // One packet each way, as NCRequest.
+  [[nodiscard]] int32_t exchange(uint8_t function, Fragments request, Fragments reply,
+                                 uint32_t* replyLength) const;
 
  private:
   ConnHandle connection_;
-  uint32_t timeOut_;
-  int32_t error_;
+  uint32_t timeOut_ = 0;
+  std::optional<TlsDemand> tls_;
+  int32_t error_ = 0;
 };
 
 }  // namespace vtx

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "comm/connection/request.h"
 #include "dclient/core/messages/exchange.h"
 #include "dsutil/wire/writer.h"
 
@@ -19,6 +18,8 @@ struct Packet {
   std::array<NCFRAGMENT, 1 + kMaxSlices> pieces;
   uint32_t count;
   uint32_t dataLength;
+
+  Fragments fragments() const { return {pieces.data(), count}; }
 };
 
 // A place in a list of fragments.
@@ -56,24 +57,25 @@ class Position {
 
 class Conversation {
  public:
-  Conversation(ConnHandle connection, uint32_t packetSize, Fragments request, Fragments reply)
+  Conversation(const ConnectionUse& connection, uint32_t packetSize, Fragments request,
+               Fragments reply)
       : connection_(connection), packetSize_(packetSize), request_(request), reply_(reply) {}
 
   // Only the answer to the last packet of the request begins the reply.
-  int32_t sendRequest(Transfer& transfer) {
+  int32_t sendRequest(MessageProgress& progress) {
     do {
       VTX_TRY(exchangePacket());
     } while (!request_.atEnd() && handle_ != kNoMessage);
-    transfer = {.received = arrived_, .sentAll = request_.atEnd()};
+    progress = {.received = arrived_, .sentAll = request_.atEnd()};
     return 0;
   }
 
-  int32_t fetchRestOfReply(Transfer& transfer) {
+  int32_t fetchRestOfReply(MessageProgress& progress) {
     while (handle_ != kNoMessage) {
       reply_.advance(arrived_);
       VTX_TRY(exchangePacket());
       if (arrived_ == 0 && handle_ != kNoMessage) return DSMakeError(ERR_REMOTE_FAILURE);
-      transfer.received += arrived_;
+      progress.received += arrived_;
     }
     return 0;
   }
@@ -86,8 +88,8 @@ class Conversation {
     const Packet out = request_.packet(fragmentOf(requestHeader), packetSize_);
     const Packet in = reply_.packet(fragmentOf(replyHeader), packetSize_);
     uint32_t received = 0;
-    VTX_TRY(NCRequest(connection_, WRQ_DIRECTORY_SERVICES, out.count, out.pieces.data(), in.count,
-                      in.pieces.data(), &received));
+    VTX_TRY(
+        connection_.exchange(WRQ_DIRECTORY_SERVICES, out.fragments(), in.fragments(), &received));
     request_.advance(out.dataLength);
     if (received < replyHeader.size()) return DSMakeError(ERR_REMOTE_FAILURE);
 
@@ -101,7 +103,7 @@ class Conversation {
     return 0;
   }
 
-  ConnHandle connection_;
+  const ConnectionUse& connection_;
   uint32_t packetSize_;
   Position request_;
   Position reply_;
@@ -117,11 +119,11 @@ uint64_t totalLength(Fragments fragments) {
   return total;
 }
 
-int32_t exchangeMessage(ConnHandle connection, uint32_t packetSize, Fragments request,
-                        Fragments reply, Transfer& transfer) {
+int32_t exchangeMessage(const ConnectionUse& connection, uint32_t packetSize, Fragments request,
+                        Fragments reply, MessageProgress& progress) {
   Conversation conversation{connection, packetSize, request, reply};
-  VTX_TRY(conversation.sendRequest(transfer));
-  return conversation.fetchRestOfReply(transfer);
+  VTX_TRY(conversation.sendRequest(progress));
+  return conversation.fetchRestOfReply(progress);
 }
 
 }  // namespace vtx

@@ -1,13 +1,9 @@
 // Carrying one message of any size, and its reply, in the packets of a connection.
 #pragma once
 
-#include <span>
-
-#include "vtx/types.h"
+#include "dclient/core/messages/connection_use.h"
 
 namespace vtx {
-
-using Fragments = std::span<const NCFRAGMENT>;
 
 // The first byte of a WRQ_DIRECTORY_SERVICES request.
 enum DirectorySubfunction : uint8_t { DIRECTORY_PING = 1, DIRECTORY_FRAGMENT = 2 };
@@ -20,7 +16,7 @@ constexpr uint32_t kMaxSlices = 3;
 
 uint64_t totalLength(Fragments fragments);
 
-struct Transfer {
+struct MessageProgress {
   uint32_t received = 0;
   // A server that refuses a message may answer before it has all of it.
   bool sentAll = false;
@@ -28,7 +24,8 @@ struct Transfer {
 
 // Nothing is copied: packets point into the fragments. `packetSize` is the payload that fits one
 // packet, and `reply` has at most kMaxSlices fragments, since one packet may span them all.
-[[nodiscard]] int32_t exchangeMessage(ConnHandle connection, uint32_t packetSize, Fragments request,
-                                      Fragments reply, Transfer& transfer);
+[[nodiscard]] int32_t exchangeMessage(const ConnectionUse& connection, uint32_t packetSize,
+                                      Fragments request, Fragments reply,
+                                      MessageProgress& progress);
 
 }  // namespace vtx

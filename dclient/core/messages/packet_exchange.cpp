@@ -24,13 +24,11 @@ int32_t DCWRQRequestEx(ContextHandle handle, uint32_t function, uint32_t request
                        uint32_t* replyLength) {
   setIfWanted(replyLength, 0);
   VTX_TRY(DCCheckConnSecurity(handle));
-  const DContext& context = *findContext(handle);
-  const ConnectionUse use{context};
-  VTX_TRY(use.error());
+  const ConnectionUse use{*findContext(handle)};
 
   uint32_t received = 0;
-  const int32_t result = NCRequest(context.connection, static_cast<uint8_t>(function), requestCount,
-                                   request, replyCount, reply, &received);
+  const int32_t result = use.exchange(static_cast<uint8_t>(function), {request, requestCount},
+                                      {reply, replyCount}, &received);
   trace(TAG_VCLN, "wrq request, verb: %d by context %08x %E", function, handle, result);
   if (result == 0) setIfWanted(replyLength, received);
   return result;

@@ -125,26 +125,24 @@ class VerbExchange {
 
   int32_t send() {
     const ConnectionUse use{context_};
-    VTX_TRY(use.error());
     if (context_.has(CTX_CRC)) {
-      VTX_TRY(transmit(true));
+      VTX_TRY(transmit(use, true));
       if (!refusedCRCForm()) return acceptReply(true);
       context_.flags[CTX_SET_GENERAL] &= ~CTX_CRC;
     }
-    VTX_TRY(transmit(false));
+    VTX_TRY(transmit(use, false));
     return acceptReply(false);
   }
 
   // Once reply data has arrived it may lie where the request did, so there is no second attempt.
-  int32_t transmit(bool withCRC) {
+  int32_t transmit(const ConnectionUse& use, bool withCRC) {
     std::array<uint8_t, kCRCHeaderSize> header;
     const Message request{writeHeader(header, withCRC), request_};
     const Message reply{byteView(&replyHeader_, replyHeaderSize(withCRC)), reply_};
     for (uint32_t attempt = 1;; ++attempt) {
-      transfer_ = {};
-      const int32_t error =
-          exchangeMessage(context_.connection, packetSize_, request, reply, transfer_);
-      if (error != ERR_TRANSPORT_MODIFIED || attempt == kMaxAttempts || transfer_.received > 0)
+      progress_ = {};
+      const int32_t error = exchangeMessage(use, packetSize_, request, reply, progress_);
+      if (error != ERR_TRANSPORT_MODIFIED || attempt == kMaxAttempts || progress_.received > 0)
         return error;
     }
   }
@@ -166,19 +164,19 @@ class VerbExchange {
   }
 
   bool refusedCRCForm() const {
-    return transfer_.received == sizeof replyHeader_.code &&
+    return progress_.received == sizeof replyHeader_.code &&
            (replyHeader_.code == ERR_INVALID_REQUEST || replyHeader_.code == ERR_OBSOLETE_API);
   }
 
   int32_t acceptReply(bool withCRC) {
-    if (transfer_.received < replyHeaderSize(withCRC)) return DSMakeError(ERR_REMOTE_FAILURE);
-    replyLength_ = transfer_.received - replyHeaderSize(withCRC);
+    if (progress_.received < replyHeaderSize(withCRC)) return DSMakeError(ERR_REMOTE_FAILURE);
+    replyLength_ = progress_.received - replyHeaderSize(withCRC);
     const ByteView code = byteView(&replyHeader_.code, sizeof replyHeader_.code);
     if (withCRC && crcOf(code, reply_, replyLength_) != replyHeader_.crc) {
       ++std::atomic_ref{ClientCRCErrors};
       return DSMakeError(ERR_CRC_FAILURE);
     }
-    return replyHeader_.code == 0 && !transfer_.sentAll ? DSMakeError(ERR_REMOTE_FAILURE)
+    return replyHeader_.code == 0 && !progress_.sentAll ? DSMakeError(ERR_REMOTE_FAILURE)
                                                         : replyHeader_.code;
   }
 
@@ -188,7 +186,7 @@ class VerbExchange {
   Fragments request_;
   Fragments reply_;
   uint32_t packetSize_ = 0;
-  Transfer transfer_;
+  MessageProgress progress_;
   struct {
     int32_t code;
     uint32_t crc;
