@@ -70,3 +70,17 @@ DDCWGetRDN = DCWGetRDN;
 DDCWGetString = DCWGetString;
 DDCWGetDNMaxSize = DCWGetDNMaxSize;
 DDCWGetStringMaxSize = DCWGetStringMaxSize;
+
+/* vtx/entry_info.h */
+DDCGetEntryInfo = DCGetEntryInfo;
+
+/* vtx/server_info.h */
+DDCGetServerName = DCGetServerName;
+DDCGetConnectedAddress = DCGetConnectedAddress;
+DDCSetDefaultAddress = DCSetDefaultAddress;
+DDCGetDefaultAddress = DCGetDefaultAddress;
+DDCGetConnTblAddresses = DCGetConnTblAddresses;
+
+/* vtx/extensions.h */
+DDCWRQXGetInfoByName = DCWRQXGetInfoByName;
+DDCWRQXRequest = DCWRQXRequest;

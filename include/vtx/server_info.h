@@ -22,6 +22,7 @@ VTX_API int32_t DDCSetDefaultAddress(TransportType type, uint32_t length, const 
 VTX_API int32_t DDCGetDefaultAddress(TransportType* type, uint32_t size, uint32_t* length,
                                      void* address);
 
-/* Fills `buffer` with `*count` NCADDRESS records, one for each server with an open connection. */
+/* Fills `buffer` with `*count` records, one for each server with an open connection, and their
+ * bytes. `*bytesNeeded` is the size that would hold them all. */
 VTX_API int32_t DDCGetConnTblAddresses(uint32_t size, uint32_t* bytesNeeded, uint32_t* count,
-                                       void* buffer);
+                                       NCADDRESS* buffer);

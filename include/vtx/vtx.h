@@ -11,6 +11,7 @@
 #include "vtx/crypto.h"
 #include "vtx/entry_info.h"
 #include "vtx/errors.h"
+#include "vtx/extensions.h"
 #include "vtx/identity.h"
 #include "vtx/library.h"
 #include "vtx/list.h"

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "comm/discovery/dns/host_settings.h"
 #include "vtx/connect.h"
 #include "vtx/library.h"
 
@@ -9,6 +10,7 @@ namespace vtx::test {
 
 LoopbackConfig::LoopbackConfig(Settings settings) : TestConfig(std::move(settings)) {
   writeConfigFile("hosts.vtx", "");
+  DNSDefaultAddress = InitIAddress(hex("7f 00 00 01"));
 }
 
 void LibraryTest::SetUp() { start(); }
