@@ -84,3 +84,6 @@ DDCGetConnTblAddresses = DCGetConnTblAddresses;
 /* vtx/extensions.h */
 DDCWRQXGetInfoByName = DCWRQXGetInfoByName;
 DDCWRQXRequest = DCWRQXRequest;
+
+/* vtx/schema.h */
+DDCReadAttrDef = DCReadAttrDef;

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "vtx/schema.h"
+
+VTX_API decltype(DDCReadAttrDef) DCReadAttrDef;
