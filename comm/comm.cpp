@@ -5,6 +5,7 @@
 #include "comm/connection/engine.h"
 #include "comm/discovery/default_addresses.h"
 #include "comm/discovery/dns/request.h"
+#include "comm/discovery/rnr.h"
 #include "comm/identity/common_state.h"
 #include "dsutil/component.h"
 
@@ -16,6 +17,7 @@ constexpr std::array kComponents{
     Component{NCCommonInit, NCCommonExit},
     Component{NCAdvertisingInit, NCAdvertisingExit},
     Component{_NCInit, _NCExit},
+    Component{[](OVP_ModHandle_t*) { return NSRNRInit(0); }, NSRNRExit},
     Component{[](OVP_ModHandle_t*) { return DNSClientInit(); }, DNSClientExit},
 };
 
