@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "comm/comm.h"
+#include "comm/discovery/advertising/advertising.h"
 #include "comm/transport/bad_address_cache.h"
 #include "config/store/store.h"
 #include "crypto/portable/oxk_client_api.h"
@@ -37,6 +38,7 @@ constexpr std::array DDSLoadTable{
     Component{[](OVP_ModHandle_t*) { return ATInit(); }, ATExit},
     Component{NCInit, NCExit},
     Component{UCInit, UCExit},
+    Component{SAInit, SAExit},
     Component{[](OVP_ModHandle_t*) { return LoadDClient(); }, UnloadDClient},
     Component{OXKClientAPI::init, OXKClientAPI::exit},
 };
