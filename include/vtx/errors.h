@@ -111,8 +111,9 @@ enum {
   ERR_BINDERY_LOCKED = -254,
   ERR_OS_ERROR = -255,
 
-  /* Failures of the connection layer and its host, which have no printable name. */
+  /* Failures of the library and its host that have no printable name. */
   ERR_NO_WRAP_BUFFER = -301,
+  ERR_CANNOT_DECODE = -325, /* a syntax or a search item that can only be encoded */
   ERR_TLS_FAILURE = -340,
   ERR_REFUSED_BY_EVENT = -732,
 
