@@ -87,3 +87,29 @@ DDCWRQXRequest = DCWRQXRequest;
 
 /* vtx/schema.h */
 DDCReadAttrDef = DCReadAttrDef;
+
+/* vtx/changes.h */
+DDCCreateEntry = DCCreateEntry;
+DDCCreateEntryEx = DCCreateEntryEx;
+DDCModifyEntry = DCModifyEntry;
+DDCRemoveAttribute = DCRemoveAttribute;
+DDCModifyRDN = DCModifyRDN;
+DDCRemoveEntry = DCRemoveEntry;
+DDCRemoveSubtree = DCRemoveSubtree;
+DDCMutateEntry = DCMutateEntry;
+DDCResendEntry = DCResendEntry;
+DDCMergeEntries = DCMergeEntries;
+DDCSetReplicaPointer = DCSetReplicaPointer;
+
+/* vtx/entry_queries.h */
+DDCCompareAttribute = DCCompareAttribute;
+DDCCompareAttributeEx = DCCompareAttributeEx;
+DDCGetPartitionEntryCount = DCGetPartitionEntryCount;
+DDCGetEffectivePrivileges = DCGetEffectivePrivileges;
+DDCCheckConsoleOperator = DCCheckConsoleOperator;
+DDCGetSEVList = DCGetSEVList;
+
+/* vtx/transaction.h */
+DDCMultiObjectTransaction = DCMultiObjectTransaction;
+DDCMultiObjectTransactionQuery = DCMultiObjectTransactionQuery;
+

@@ -4,10 +4,11 @@
 #include "vtx/address.h"
 #include "vtx/types.h"
 
-#define CTX_CONNECT_FRESH 0x1u        /* open a new connection even if one exists */
-#define CTX_CONNECT_FOR_IDENTITY 0x2u /* take a connection that belongs to the context's identity \
-                                       */
-#define CTX_CONNECT_EVEN_IF_BAD 0x4u  /* ignore the bad address cache */
+#define CTX_CONNECT_FRESH 0x1u /* open a new connection even if one exists */
+#define CTX_CONNECT_FOR_IDENTITY                                                                 \
+  0x2u                               /* take a connection that belongs to the context's identity \
+                                      */
+#define CTX_CONNECT_EVEN_IF_BAD 0x4u /* ignore the bad address cache */
 
 /* Connects to an address, or for NULL to the server in this process. Moving to another server
  * forgets the current entry, the open stream and the pending iteration. When no connection can be
@@ -23,3 +24,8 @@ VTX_API int32_t DDCConnectToReferral(ContextHandle context, uint32_t flags,
 
 /* Lists the transports in use. `room` must exceed their number, else ERR_INSUFFICIENT_BUFFER. */
 VTX_API int32_t DDCTransportTypes(uint32_t room, uint32_t* count, TransportType* types);
+
+/* Connects to the server whose entry has this name, at the addresses that the entry holds. If the
+ * first replica shows none, the others are asked as the context's identity. Fails as DDCResolveName
+ * and DDCConnectToReferral do, or with ERR_NO_SUCH_ATTRIBUTE when no replica has addresses. */
+VTX_API int32_t DDCConnectToServerByName(ContextHandle context, const void* serverDN);

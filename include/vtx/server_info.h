@@ -12,7 +12,8 @@ VTX_API int32_t DDCGetServerName(ContextHandle context, void* name, uint32_t siz
                                  uint32_t* referralSize, Referral* referral);
 
 /* The address that the context is connected to; ERR_INVALID_CONN_HANDLE when there is none. When it
- * exceeds `size` bytes the result is ERR_INSUFFICIENT_BUFFER, with the type and length still set. */
+ * exceeds `size` bytes the result is ERR_INSUFFICIENT_BUFFER, with the type and length still set.
+ */
 VTX_API int32_t DDCGetConnectedAddress(ContextHandle context, TransportType* type, uint32_t size,
                                        uint32_t* length, void* address);
 
@@ -26,3 +27,10 @@ VTX_API int32_t DDCGetDefaultAddress(TransportType* type, uint32_t size, uint32_
  * bytes. `*bytesNeeded` is the size that would hold them all. */
 VTX_API int32_t DDCGetConnTblAddresses(uint32_t size, uint32_t* bytesNeeded, uint32_t* count,
                                        NCADDRESS* buffer);
+
+/* In place of a connection number: the context's own connection. */
+enum { VTX_OWN_CONNECTION = -1 };
+
+/* The DN of the entry that is logged in on one of the connected server's connections. `dn` has room
+ * for VTX_TUNED_NAME_SIZE bytes. */
+VTX_API int32_t DDCGetConnectionDN(ContextHandle context, int32_t connectionNumber, void* dn);

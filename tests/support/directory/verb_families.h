@@ -6,10 +6,12 @@
 
 namespace vtx::test {
 
+void addChangeVerbs(Directory& directory);
 void addEntryInfoVerbs(Directory& directory);
 void addResolveVerb(Directory& directory);
 
 inline void addVerbFamilies(Directory& directory) {
+  addChangeVerbs(directory);
   addEntryInfoVerbs(directory);
   addResolveVerb(directory);
 }

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "vtx/changes.h"
+
+VTX_API decltype(DDCModifyEntry) DCModifyEntry;
