@@ -113,3 +113,13 @@ DDCGetSEVList = DCGetSEVList;
 DDCMultiObjectTransaction = DCMultiObjectTransaction;
 DDCMultiObjectTransactionQuery = DCMultiObjectTransactionQuery;
 
+
+/* vtx/list.h */
+DDCListToCB = DCListToCB;
+DDCListToBuffer = DCListToBuffer;
+
+/* vtx/read.h */
+DDCReadToCB = DCReadToCB;
+DDCReadToBuffer = DCReadToBuffer;
+DDCReadReferenceToCB = DCReadReferenceToCB;
+DDCReadReferenceToBuffer = DCReadReferenceToBuffer;

@@ -8,11 +8,13 @@ namespace vtx::test {
 
 void addChangeVerbs(Directory& directory);
 void addEntryInfoVerbs(Directory& directory);
+void addReadingVerbs(Directory& directory);
 void addResolveVerb(Directory& directory);
 
 inline void addVerbFamilies(Directory& directory) {
   addChangeVerbs(directory);
   addEntryInfoVerbs(directory);
+  addReadingVerbs(directory);
   addResolveVerb(directory);
 }
 
