@@ -13,14 +13,14 @@
 #include "comm/transport/address_types.h"
 #include "config/host/host_address.h"
 #include "config/parameters.h"
+#include "dclient/core/server/connect.h"
+#include "dclient/core/server/server_info.h"
 #include "dsutil/files/file_descriptor.h"
 #include "dsutil/net/port_ip.h"
 #include "dsutil/scope_exit.h"
 #include "dsutil/text/narrow_text.h"
 #include "dsutil/trace/error_log.h"
 #include "platform/ovp/addresses.h"
-#include "dclient/core/server/connect.h"
-#include "dclient/core/server/server_info.h"
 
 namespace vtx {
 namespace {
@@ -42,9 +42,7 @@ struct TcpAddress {
   int32_t connect(ContextHandle context) const {
     return DCConnectToAddress(context, 0, type, GetAddrSize(type), bytes.data());
   }
-  int32_t makeDefault() const {
-    return DCSetDefaultAddress(type, GetAddrSize(type), bytes.data());
-  }
+  int32_t makeDefault() const { return DCSetDefaultAddress(type, GetAddrSize(type), bytes.data()); }
 
   TransportType type;
   std::array<uint8_t, ADDRESS_SIZE_PORT_IPV6> bytes{};

@@ -36,7 +36,8 @@ class SocketPath {
 
   const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&address_); }
   socklen_t length() const {
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(address_.sun_path) + 1);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(address_.sun_path) +
+                                  1);
   }
 
   // The folder's name may have come from the network, so nothing but a socket is ever removed.

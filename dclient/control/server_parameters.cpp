@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "dclient/core/context/lifecycle.h"
+#include "dclient/core/server/extensions.h"
 #include "dclient/default_server.h"
 #include "dsutil/bytes.h"
 #include "dsutil/error.h"
@@ -10,8 +12,6 @@
 #include "dsutil/scope_exit.h"
 #include "dsutil/text/narrow_text.h"
 #include "platform/ovp/modules.h"
-#include "dclient/core/context/lifecycle.h"
-#include "dclient/core/server/extensions.h"
 #include "vtx/library.h"
 
 namespace vtx {

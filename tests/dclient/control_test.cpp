@@ -1,9 +1,10 @@
-#include <gmock/gmock.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cstring>
+
+#include <gmock/gmock.h>
 
 #include "dclient/control/channel.h"
 #include "dclient/control/referral_handler.h"
@@ -45,13 +46,15 @@ class CommandServer {
   bool serveNext() {
     sockaddr_un peer{};
     socklen_t length = sizeof peer;
-    const FileDescriptor client{accept(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length)};
+    const FileDescriptor client{
+        accept(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length)};
     char text[100];
     const ssize_t size = client ? read(client.get(), text, sizeof text) : 0;
     struct stat status {};
     if (size > 0 && stat(peer.sun_path, &status) == 0 && status.st_mode == (S_IFSOCK | S_IRWXU)) {
       const std::lock_guard lock{mutex_};
-      const Bytes& reply = replies_.try_emplace({text, text + size}, Bytes(text, size)).first->second;
+      const Bytes& reply =
+          replies_.try_emplace({text, text + size}, Bytes(text, size)).first->second;
       for (const uint8_t byte : reply) send(client.get(), &byte, 1, MSG_NOSIGNAL);
     }
     return static_cast<bool>(client);
@@ -214,8 +217,9 @@ TEST_F(LocalServerTest, AQueryStartsTheLibraryItselfAndReturnsItsErrors) {
 TEST_F(LocalServerTest, PacksTheReferralsThatFit) {
   const Bytes ipv4 = pattern(6);
   const Bytes ipv6 = pattern(18);
-  commands.answer("referral", Bytes{}.words({0, 2, TRANSPORT_TCP}).counted(ipv4).align()
-                                  .u32(TRANSPORT_TCP6).counted(ipv6));
+  commands.answer(
+      "referral",
+      Bytes{}.words({0, 2, TRANSPORT_TCP}).counted(ipv4).align().u32(TRANSPORT_TCP6).counted(ipv6));
   Bytes buffer(2 * sizeof(NCADDRESS) + 24, 0xEE);
   const auto* records = reinterpret_cast<const NCADDRESS*>(buffer.data());
   uint32_t count = 0;

@@ -1,8 +1,8 @@
 #include "vtx/library.h"
 
-#include <gmock/gmock.h>
-
 #include <csignal>
+
+#include <gmock/gmock.h>
 
 #include "comm/transport/bad_address_cache.h"
 #include "config/store/store.h"

@@ -51,16 +51,14 @@ uint32_t crcOf(const Bytes& bytes, uint32_t crc = 0) {
 
 Bytes pingReply(const VerbOptions& options, Parser request) {
   request.u32();  // the version
-  const uint32_t fields =
-      request.u32() & (kReturnedFields | kFirstNumber | kBuild | kSecondNumber |
-                       kNarrowTreeName | kTreeName);
+  const uint32_t fields = request.u32() & (kReturnedFields | kFirstNumber | kBuild | kSecondNumber |
+                                           kNarrowTreeName | kTreeName);
   Bytes reply = Bytes{}.u32(kPingFieldForm);
   if ((fields & kReturnedFields) != 0) reply.u32(fields);
   if ((fields & kFirstNumber) != 0) reply.u32(0);
   if ((fields & kBuild) != 0) reply.u32(options.build);
   if ((fields & kSecondNumber) != 0) reply.u32(0);
-  if ((fields & kNarrowTreeName) != 0)
-    reply.counted(Bytes{}.chars(narrow(options.treeName)).u8(0));
+  if ((fields & kNarrowTreeName) != 0) reply.counted(Bytes{}.chars(narrow(options.treeName)).u8(0));
   if ((fields & kTreeName) != 0) reply.align().string(options.treeName);
   return reply;
 }

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "dclient/core/context/properties.h"
-#include "dclient/core/server/ping.h"
 #include "dclient/core/messages/request.h"
 #include "dclient/core/messages/result_area.h"
+#include "dclient/core/server/ping.h"
 #include "dsutil/names/espec.h"
 
 namespace vtx {

@@ -26,8 +26,8 @@ constexpr size_t kDescriptionSize = 80;
 constexpr size_t kQueryDataOffset = 40;
 
 // One packet each way. `reply` then reads what has arrived in `room`.
-int32_t exchangePacket(const ConnectionUse& connection, WRQFunction function, ByteSpan packet, ByteSpan room,
-                       Reader& reply) {
+int32_t exchangePacket(const ConnectionUse& connection, WRQFunction function, ByteSpan packet,
+                       ByteSpan room, Reader& reply) {
   const NCFRAGMENT request[] = {{packet.data(), size32(packet)}};
   const NCFRAGMENT answer[] = {{room.data(), size32(room)}};
   uint32_t length = 0;
@@ -137,7 +137,8 @@ int32_t callInFragments(const ConnectionUse& connection, uint32_t extension, Fra
 
   FragmentedCall call{connection, extension};
   uint32_t delivered = 0;
-  VTX_TRY(call.send(request, static_cast<uint32_t>(length), static_cast<uint32_t>(room), delivered));
+  VTX_TRY(
+      call.send(request, static_cast<uint32_t>(length), static_cast<uint32_t>(room), delivered));
   delivered = std::min(delivered, static_cast<uint32_t>(room));
   VTX_TRY(call.receive(reply, delivered));
 
@@ -149,8 +150,8 @@ int32_t callInFragments(const ConnectionUse& connection, uint32_t extension, Fra
   return 0;
 }
 
-int32_t callInOnePacket(const ConnectionUse& connection, uint32_t extension, ByteView request, ByteSpan room,
-                        uint32_t* replyLength) {
+int32_t callInOnePacket(const ConnectionUse& connection, uint32_t extension, ByteView request,
+                        ByteSpan room, uint32_t* replyLength) {
   std::array<uint8_t, kRequestPacketSize> bytes;
   Writer packet{bytes};
   packet.be16(static_cast<uint16_t>(sizeof extension + sizeof(uint16_t) + request.size()));

@@ -31,8 +31,9 @@ TEST_F(EntryInfoTest, AsksInTheFormOfTheContext) {
       uint32_t flags = 0;
       return DDCGetEntryInfo(context, ENTRY_FLAGS, sizeof flags, &flags);
     };
-    return CallCase{name, call, Verb::ReadObjectInfo, Bytes{}.words({2, sent, 4, kEntryID}),
-                    kEntryInfoRoom, Bytes{}.u32(1)};
+    return CallCase{
+        name,           call,          Verb::ReadObjectInfo, Bytes{}.words({2, sent, 4, kEntryID}),
+        kEntryInfoRoom, Bytes{}.u32(1)};
   };
   expectCalls({
       row("typeless", 0, 0, 0x03),

@@ -15,7 +15,13 @@ constexpr uint8_t kCall = 37;
 constexpr uint32_t kExtension = 0x80010203;
 
 Bytes firstPacket(const Bytes& data, uint32_t length, uint32_t room, uint32_t handle = 0) {
-  return Bytes{}.be16(0xFFFF).u32(kExtension).u32(handle).u16(data.size()).words({length, room}).raw(data);
+  return Bytes{}
+      .be16(0xFFFF)
+      .u32(kExtension)
+      .u32(handle)
+      .u16(data.size())
+      .words({length, room})
+      .raw(data);
 }
 Bytes laterPacket(const Bytes& data, uint32_t handle) {
   return Bytes{}.be16(0xFFFF).u32(kExtension).u32(handle).u16(data.size()).raw(data);
