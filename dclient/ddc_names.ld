@@ -123,3 +123,28 @@ DDCReadToCB = DCReadToCB;
 DDCReadToBuffer = DCReadToBuffer;
 DDCReadReferenceToCB = DCReadReferenceToCB;
 DDCReadReferenceToBuffer = DCReadReferenceToBuffer;
+/* vtx/streams.h */
+DDCOpenStream = DCOpenStream;
+DDCReadStream = DCReadStream;
+DDCWriteStream = DCWriteStream;
+DDCCloseStream = DCCloseStream;
+
+/* vtx/console.h */
+DDCExplicitReload = DCExplicitReload;
+DDCScheduleProcess = DCScheduleProcess;
+DDCSkulkControl = DCSkulkControl;
+DDCServerStateControl = DCServerStateControl;
+DDCVersionControl = DCVersionControl;
+DDCSchemaSyncControl = DCSchemaSyncControl;
+DDCTransportControl = DCTransportControl;
+DDCProcessControl = DCProcessControl;
+DDCChangeCacheControl = DCChangeCacheControl;
+DDCWriteParmControl = DCWriteParmControl;
+
+/* vtx/bad_addresses.h */
+DDCAddAddressToBAC = DCAddAddressToBAC;
+DDCRemoveAddressFromBAC = DCRemoveAddressFromBAC;
+DDCClearAddressConns = DCClearAddressConns;
+DDCAddReferralToBAC = DCAddReferralToBAC;
+DDCRemoveReferralFromBAC = DCRemoveReferralFromBAC;
+DDCClearReferralConns = DCClearReferralConns;

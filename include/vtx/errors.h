@@ -113,6 +113,7 @@ enum {
 
   /* Failures of the library and its host that have no printable name. */
   ERR_NO_WRAP_BUFFER = -301,
+  ERR_ZERO_CONTEXT = -319,
   ERR_CANNOT_DECODE = -325, /* a syntax or a search item that can only be encoded */
   ERR_TLS_FAILURE = -340,
   ERR_REFUSED_BY_EVENT = -732,

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "vtx/address.h"
+#include "vtx/bad_addresses.h"
 #include "vtx/ber.h"
 #include "vtx/caller_form.h"
 #include "vtx/certificates.h"
 #include "vtx/changes.h"
 #include "vtx/config.h"
 #include "vtx/connect.h"
+#include "vtx/console.h"
 #include "vtx/context.h"
 #include "vtx/crypto.h"
 #include "vtx/entry_info.h"
@@ -38,5 +40,6 @@
 #include "vtx/server_info.h"
 #include "vtx/transaction.h"
 #include "vtx/trees.h"
+#include "vtx/streams.h"
 #include "vtx/types.h"
 #include "vtx/values.h"

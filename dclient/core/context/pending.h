@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vtx/context.h"
+#include "vtx/streams.h"
 
 // How an open stream is read, written and closed.
 enum : uint32_t {
@@ -23,6 +24,5 @@ VTX_API int32_t DCSetContextStreamSize(ContextHandle handle, uint32_t size);
 VTX_API int32_t DCClearContextStreamHandle(ContextHandle handle);
 VTX_API int32_t DCClearContextStreamSize(ContextHandle handle);
 
-// The context is without a stream afterwards, whatever the server answers.
-VTX_API int32_t DCCloseStream(ContextHandle handle);
+VTX_API decltype(DDCCloseStream) DCCloseStream;
 VTX_API int32_t NCCloseFile(ConnHandle connection, uint32_t file);
