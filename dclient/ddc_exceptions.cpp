@@ -3,6 +3,8 @@
 
 #include "dclient/core/context/connection.h"
 #include "dclient/core/context/properties.h"
+#include "dclient/core/resolve/address_list.h"
+#include "dclient/core/resolve/resolve.h"
 #include "dsutil/output.h"
 
 using namespace vtx;
@@ -17,5 +19,29 @@ int32_t DDCGetContextConnInfo(ContextHandle context, int32_t* connectionNumber, 
 int32_t DDCGetContextStatusFlags(ContextHandle context, uint32_t mask, uint32_t* status) {
   setIfWanted(status,
               mask & bitsIf(hasAny(DCContextFlags(context), CTX_LOCAL_SERVER), CTX_STATUS_LOCAL));
+  return 0;
+}
+
+int32_t DDCResolveWithConstraint(ContextHandle context, const DCResolverConstraint* constraint,
+                                 const ESpec* entry) {
+  return DCResolveWithConstraint(context, constraint, entry, 0);
+}
+
+int32_t DDCGetAddressesOfEntry(ContextHandle context, const DCVersionConstraint* constraint,
+                               const ESpec* entry, uint32_t bufferSize, void* buffer,
+                               uint32_t* count, NCADDRESS** addresses, uint32_t* info) {
+  if (constraint == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
+  const DCResolverConstraint full{.type = CONSTRAINT_VERSIONS,
+                                  .flags = constraint->flags,
+                                  .minimumVersion = constraint->minimumVersion,
+                                  .acceptedCount = constraint->acceptedCount,
+                                  .acceptedVersions = constraint->acceptedVersions,
+                                  .refusedCount = constraint->refusedCount,
+                                  .refusedVersions = constraint->refusedVersions};
+  return DCGetAddressesOfEntry(context, &full, entry, bufferSize, buffer, count, addresses, info);
+}
+
+int32_t DDCAdjustCostsAndSort(uint32_t count, NCADDRESS* addresses) {
+  DCAdjustCostsAndSort(count, addresses);
   return 0;
 }

@@ -148,3 +148,8 @@ DDCClearAddressConns = DCClearAddressConns;
 DDCAddReferralToBAC = DCAddReferralToBAC;
 DDCRemoveReferralFromBAC = DCRemoveReferralFromBAC;
 DDCClearReferralConns = DCClearReferralConns;
+/* vtx/resolve.h */
+DDCResolveName = DCResolveName;
+DDCResolveNameWithConstraint = DDCResolveWithConstraint;
+DDCNameToID = DCNameToID;
+DDCResolveNameToAddresses = DCGetAddressesOfEntry;

@@ -98,12 +98,16 @@ int32_t getFields(Reader& reply, uint32_t mask, uint8_t* record, ResultArea& nam
   return 0;
 }
 
-int32_t askForFields(Request& request, uint32_t flags, uint32_t mask) {
-  request.version(kRequestVersion).u32(flags).u32(mask).entryID();
+int32_t askForFields(Request& request, uint32_t flags, uint32_t mask, uint32_t entryID) {
+  request.version(kRequestVersion).u32(flags).u32(mask).u32(entryID);
   return request.send();
 }
 
 }  // namespace
+
+int32_t askForTunedFields(Request& request, uint32_t mask, uint32_t entryID) {
+  return askForFields(request, kAskForSpecifier | kCommonNameForm.tuned, mask, entryID);
+}
 
 int32_t getEntryInfo(Reader& reply, uint32_t mask, ResultArea& area) {
   ResultArea rest = area;
@@ -124,7 +128,7 @@ int32_t DCGetEntryInfo(ContextHandle context, uint32_t mask, uint32_t size, void
                          mapFlags(DCContextFlags(context), kGeneralOptions) |
                          mapFlags(DCContextFlagSet(context, CTX_SET_EXTENDED), kExtendedOptions);
   Request request{context, Verb::ReadObjectInfo, kEntryInfoSize};
-  VTX_TRY(askForFields(request, flags, mask));
+  VTX_TRY(askForFields(request, flags, mask, DCContextEntryID(context)));
 
   Reader reply = request.reply();
   ResultArea area{context, buffer, size};
@@ -136,7 +140,7 @@ int32_t DCGetESpec(ContextHandle context, ESpec* specifier, uint32_t size, void*
   std::array<char16_t, VTX_MAX_TREE_NAME_LENGTH + 1> treeName;
   VTX_TRY(DCGetContextCompatInfo(context, treeName.data(), nullptr));
   Request request{context, Verb::ReadObjectInfo, kEntryInfoSize};
-  VTX_TRY(askForFields(request, kAskForSpecifier | kCommonNameForm.tuned, ENTRY_DN));
+  VTX_TRY(askForTunedFields(request, ENTRY_DN, DCContextEntryID(context)));
 
   Reader reply = request.reply();
   readESpecFromOldDN(reply, treeName.data(), *specifier, byteSpan(area, size));

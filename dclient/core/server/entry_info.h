@@ -27,7 +27,11 @@ VTX_API int32_t WGetEntryInfoWithStruct(ContextHandle context, const uint8_t** c
 
 namespace vtx {
 
+class Request;
 class ResultArea;
+
+// Sends the verb for any entry of the connected server, and asks for its DNs as tuned names.
+[[nodiscard]] int32_t askForTunedFields(Request& request, uint32_t mask, uint32_t entryID);
 
 // Decodes the section at the reader's position into a record at the area's front and names at its
 // back. ERR_INSUFFICIENT_BUFFER when they do not fit; after any error the reader and the area are
