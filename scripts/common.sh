@@ -6,7 +6,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # Every Debian package that the project needs, by purpose.
 declare -A packages=(
   [build]="g++ cmake ninja-build libssl-dev libkrb5-dev"
-  [demo]="iproute2"
+  [demo]="googletest iproute2"
   [test]="googletest iproute2 locales ca-certificates dnsmasq-base
           krb5-kdc krb5-admin-server krb5-user"
   [i386]="g++-multilib libssl-dev:i386 linux-libc-dev:i386 libgssapi-krb5-2:i386 qemu-user"
