@@ -153,3 +153,21 @@ DDCResolveName = DCResolveName;
 DDCResolveNameWithConstraint = DDCResolveWithConstraint;
 DDCNameToID = DCNameToID;
 DDCResolveNameToAddresses = DCGetAddressesOfEntry;
+
+/* vtx/partitions.h */
+DDCSplitPartition = DCSplitPartition;
+DDCJoinPartitions = DCJoinPartitions;
+DDCAbortPartitionOperation = DCAbortPartitionOperation;
+DDCRepairTimeStamps = DCRepairTimeStamps;
+DDCAddReplica = DCAddReplica;
+DDCChangeReplicaType = DCChangeReplicaType;
+DDCRemoveReplica = DCRemoveReplica;
+DDCCreateOrphanPartition = DCCreateOrphanPartition;
+DDCRemoveOrphanPartition = DCRemoveOrphanPartition;
+DDCRequestPartitionSync = DCRequestPartitionSync;
+DDCReceiveAllUpdates = DCReceiveAllUpdates;
+DDCSendAllUpdates = DCSendAllUpdates;
+DDCListPartitionsToCB = DCListPartitionsToCB;
+DDCListPartitionsToBuffer = DCListPartitionsToBuffer;
+DDCGetPartitionInfo = DCGetPartitionInfo;
+DDCMoveEntry = DCMoveEntry;

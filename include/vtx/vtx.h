@@ -43,3 +43,4 @@
 #include "vtx/streams.h"
 #include "vtx/types.h"
 #include "vtx/values.h"
+#include "vtx/partitions.h"

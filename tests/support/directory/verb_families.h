@@ -8,12 +8,14 @@ namespace vtx::test {
 
 void addChangeVerbs(Directory& directory);
 void addEntryInfoVerbs(Directory& directory);
+void addMoveVerbs(Directory& directory);
 void addReadingVerbs(Directory& directory);
 void addResolveVerb(Directory& directory);
 
 inline void addVerbFamilies(Directory& directory) {
   addChangeVerbs(directory);
   addEntryInfoVerbs(directory);
+  addMoveVerbs(directory);
   addReadingVerbs(directory);
   addResolveVerb(directory);
 }
