@@ -134,7 +134,7 @@ using namespace vtx;
 
 int32_t DCReadToCB(ContextHandle context, const DCReadFilter* filter, uint32_t infoType,
                    uint32_t size, DCValueCallback callback, void* user) {
-  if (size == 0) return DSMakeError(ERR_INVALID_PARAMETER);
+  if (size == 0 || callback == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
   const ReadQuery query{filter, infoType};
   Request request{context, Verb::Read, callbackPageSize(size)};
   Scratch<uint8_t, kSmallValueArea> valueArea;
