@@ -117,6 +117,7 @@ DDCMultiObjectTransactionQuery = DCMultiObjectTransactionQuery;
 /* vtx/list.h */
 DDCListToCB = DCListToCB;
 DDCListToBuffer = DCListToBuffer;
+DDCResolveBaseAndPattern = DCResolveBaseAndPattern;
 
 /* vtx/read.h */
 DDCReadToCB = DCReadToCB;

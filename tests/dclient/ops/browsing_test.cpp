@@ -38,13 +38,13 @@ TEST_F(Browsing, ANameBecomesABaseAndAPattern) {
     const char16_t* pattern;
     std::vector<std::string> listed;
   } cases[] = {
-      {u"O=Sales", u"%", {"CN=Ann", "CN=Bob", "OU=East", "CN=a\\%b"}},
+      {u"O=Sales", u"%", {"CN=Ann", "CN=Bob", "OU=East", "CN=a\\.b"}},
       {u"CN=B%.O=Sales", u"CN=B%", {"CN=Bob"}},
       {u"CN=Ann.O=Sales", u"CN=Ann", {"CN=Ann"}},
-      {u"CN=a\\%b.O=Sales", u"CN=a\\%b", {"CN=a\\%b"}},
+      {u"CN=a\\.b.O=Sales", u"CN=a\\.b", {"CN=a\\.b"}},
       {u".ACME.", u"%", {"O=Servers", "O=Sales", "CN=Admin", "CN=Boss"}},
   };
-  tree.add(tree.at(sample::kSales), u"CN=a%b", u"User");
+  tree.add(tree.at(sample::kSales), u"CN=a.b", u"User");
   ASSERT_EQ(DDCSetContextBaseDN(context, ".ACME.", u"11..+=%\\"), 0);
   for (const bool unicode : {false, true}) {
     useUnicode(unicode);
@@ -79,7 +79,8 @@ TEST_F(Browsing, LongResultsComeInPages) {
 
   std::vector<std::string> values;
   const auto collect = [](ContextHandle, const DCVALUE* value, void* user) {
-    static_cast<std::vector<std::string>*>(user)->emplace_back(static_cast<const char*>(value->value));
+    static_cast<std::vector<std::string>*>(user)->emplace_back(
+        static_cast<const char*>(value->value));
     return 0;
   };
   EXPECT_EQ(DDCReadToCB(context, nullptr, INFO_VALUES, 1000, collect, &values), 0);

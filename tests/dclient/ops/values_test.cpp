@@ -1,6 +1,6 @@
-#include <gmock/gmock.h>
-
 #include <set>
+
+#include <gmock/gmock.h>
 
 #include "dclient/ops/values/store_value.h"
 #include "dclient/ops/values/value_block.h"
@@ -116,6 +116,7 @@ class Values : public LibraryTest {
   int32_t get(const Bytes& wire, uint32_t syntax) {
     const uint8_t* cursor = wire.data();
     const uint8_t* end = cursor + wire.size();
+    block.reset();
     const int32_t result = DCWGetValue(context, &cursor, end, syntax, &length, OutPointer{block});
     EXPECT_EQ(cursor, result == 0 ? end : wire.data());
     return result;
@@ -158,7 +159,8 @@ TEST_F(Values, EverySyntaxIsStoredInAnyRoomThatHoldsIt) {
       const int32_t result = store(wire, syntax, room, sample);
       fitted |= result == 0;
       ASSERT_EQ(result, fitted ? 0 : ERR_INSUFFICIENT_BUFFER) << room;
-      if (fitted) ASSERT_EQ(encoded(syntax, sample), wire) << room;
+      if (!fitted) continue;
+      ASSERT_EQ(encoded(syntax, sample), wire) << room;
     }
     EXPECT_TRUE(fitted);
   });
@@ -220,7 +222,8 @@ TEST_F(Values, SomeSyntaxesDecodeIntoABlock) {
     }
     {
       const FailingAllocation failing;
-      EXPECT_EQ(get(wire, syntax), syntax == 25 ? ERR_INSUFFICIENT_MEMORY : ERR_INSUFFICIENT_BUFFER);
+      EXPECT_EQ(get(wire, syntax),
+                syntax == 25 ? ERR_INSUFFICIENT_MEMORY : ERR_INSUFFICIENT_BUFFER);
     }
     ASSERT_EQ(get(wire, syntax), 0);
     if (usesUnicode() || !std::set<uint32_t>{11, 14, 15}.contains(syntax)) {
