@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "comm/connection/costs.h"
+#include "comm/discovery/dns_clock.h"
 #include "comm/statistics/resolve_times.h"
 #include "dclient/core/context/connection.h"
 #include "dclient/core/resolve/address_list.h"
@@ -222,6 +223,8 @@ TEST_F(ResolveRequest, MakesSenseOfEachLastReply) {
       {"no replica list", walk, {words({1, 0, kFoundID, 0})}, ERR_REMOTE_FAILURE},
       {"unknown type", walk, {words({5, 0})}, ERR_REMOTE_FAILURE},
       {"empty", walk, {}, ERR_SYSTEM_FAILURE},
+      {"no referrals", walk, {words({4, 1, 0})}, ERR_ALL_REFERRALS_FAILED},
+      {"referrals left out", walk, {words({4, 1, 1})}, ERR_REMOTE_FAILURE},
       {"referrals cut short", walk, {words({4, 1, 2, 1, 9, 6})}, ERR_REMOTE_FAILURE},
       {"endless referrals", walk, {words({4, 1, 0xFFFFFFFF, 0})}, ERR_REMOTE_FAILURE},
       {"statistics",
@@ -249,14 +252,18 @@ TEST_F(ResolveRequest, MakesSenseOfEachLastReply) {
 
 TEST_F(ResolveRequest, TimesRequestsAndKeepsTheServersStatistics) {
   NCSetARCValue(ARC_MODE_VERBOSE, ARC_MODE);
-  const Bytes reply = Bytes{}.words({8, 12, 0x02000007, 0x05000001, 0x03000009}).raw(kFound);
-  EXPECT_EQ(run(resolving(2), {exchange(byName(0x4002 | RESOLVE_SERVER_INFO), reply)}), 0);
-  EXPECT_EQ(run(askingID(0x10), {exchange(byName(0x10), kLocal, kIDRoom)}), 0);
-
-  const ResolveTimes* times = NCGetResolveTimer(findContext(context)->connection);
+  NCSetARCValue(1, ARC_SERVER_INFO_INTERVAL);
+  ResolveTimes* times = NCGetResolveTimer(findContext(context)->connection);
   ASSERT_NE(times, nullptr);
+  times->lastServerInfoRequest = DNSMillisecondsUp() - 2000;
+
+  const Bytes reply = Bytes{}.words({8, 12, 0x02000007, 0x05000001, 0x03000009}).raw(kFound);
+  EXPECT_EQ(run(askingID(0x10), {exchange(byName(0x10), kLocal, kIDRoom)}), 0);
+  EXPECT_EQ(run(resolving(2), {exchange(byName(0x4002 | RESOLVE_SERVER_INFO), reply)}), 0);
+
   EXPECT_EQ(times->waiters, 7U);
   EXPECT_EQ(times->lockTime, 9U);
+  NCSetARCValue(0, ARC_SERVER_INFO_INTERVAL);
   NCSetARCValue(ARC_MODE_OFF, ARC_MODE);
 }
 
