@@ -8,6 +8,7 @@
 #include <vtx/vtx.h>
 
 /* A new context takes names in the slash notation, as text in the process's locale. */
+static const char kDepartment[] = "\\ACME\\O=Sales";
 static const char kUser[] = "\\ACME\\O=Sales\\OU=East\\CN=Eve";
 
 /* Unless `call` gives 0, reports its result and returns it. */
@@ -51,10 +52,53 @@ static int32_t resolveUser(ContextHandle context) {
   return showServer(context);
 }
 
+static int32_t printValue(ContextHandle context, const DCVALUE* value, void* user) {
+  (void)context;
+  (void)user;
+  printf("  %s: ", (const char*)value->attribute);
+  if (value->value == NULL) {
+    printf("(empty)\n");
+  } else if (value->syntax == SYNTAX_STRING_2 || value->syntax == SYNTAX_CLASS_NAME) {
+    printf("%s\n", (const char*)value->value);
+  } else if (value->syntax == SYNTAX_NUMBER_1) {
+    printf("%" PRIu32 "\n", *(const uint32_t*)value->value);
+  } else {
+    printf("(%" PRIu32 " bytes)\n", value->length);
+  }
+  return 0;
+}
+
+/* Results come either to a callback, one by one... */
+static int32_t readUser(ContextHandle context) {
+  enum { kRoomPerValue = 4096 };
+  printf("Attributes of %s\n", kUser);
+  TRY(DDCResolveName(context, RESOLVE_READABLE, kUser));
+  return DDCReadToCB(context, NULL, INFO_VALUES, kRoomPerValue, printValue, NULL);
+}
+
+/* ...or into a buffer, which is filled again until none are left. */
+static int32_t listDepartment(ContextHandle context) {
+  struct {
+    const char* className; /* ENTRY_CLASS_1 */
+    const char* rdn;       /* ENTRY_RDN */
+  } entries[64];
+  uint32_t count;
+  printf("Entries below %s\n", kDepartment);
+  TRY(DDCResolveName(context, RESOLVE_READABLE, kDepartment));
+  do {
+    TRY(DDCListToBuffer(context, NULL, ENTRY_CLASS_1 | ENTRY_RDN, sizeof entries, entries, &count));
+    for (uint32_t i = 0; i < count; ++i)
+      printf("  %s (%s)\n", entries[i].rdn, entries[i].className);
+  } while (count > 0);
+  return 0;
+}
+
 static int32_t takeSteps(ContextHandle context) {
   TRY(connectToDefaultServer(context));
   TRY(ping(context));
   TRY(resolveUser(context));
+  TRY(readUser(context));
+  TRY(listDepartment(context));
   return 0;
 }
 
