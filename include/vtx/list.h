@@ -12,8 +12,9 @@
  * ERR_INSUFFICIENT_BUFFER means that the buffer does not hold even the next record. After any error
  * the count is 0, and the next call starts from the beginning.
  *
- * Both fail with ERR_INVALID_RESPONSE when a reply is malformed, or when the server sends page
- * after page without a result. */
+ * Both fail with ERR_INVALID_RESPONSE when a reply is malformed (within an entry's names, with
+ * ERR_INVALID_REQUEST), or when the server sends page after page without a result. A NULL callback
+ * or count is ERR_INVALID_PARAMETER. */
 #pragma once
 
 #include "vtx/entry_info.h"

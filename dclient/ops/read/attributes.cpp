@@ -16,8 +16,9 @@ int32_t giveUp(Reader& reply, int32_t error) {
 AttributeHeader readHeaderFields(Reader& reply, bool hasValues) {
   AttributeHeader header;
   if (hasValues) header.syntax = reply.u32();
-  header.name = reply;
+  const uint8_t* start = reply.position();
   reply.string();
+  header.name = {start, reply.position()};
   if (hasValues) header.valueCount = reply.align().u32();
   return header;
 }
@@ -54,10 +55,11 @@ void AttributeFormat::skipValue(Reader& reply) const {
   if (const uint32_t length = reply.u32(); kind() != INFO_VALUE_STAMPS) reply.skip(length);
 }
 
-DCVALUE storeHeader(AttributeHeader header, ResultArea& area) {
+DCVALUE storeHeader(const AttributeHeader& header, ResultArea& area) {
   DCVALUE value{};
   value.syntax = header.syntax;
-  value.attribute = area.schemaName(header.name);
+  Reader name{header.name};
+  value.attribute = area.schemaName(name);
   return value;
 }
 
@@ -69,10 +71,11 @@ int32_t AttributeWalker::walk(Reader& reply, ByteSpan valueArea) {
 }
 
 int32_t AttributeWalker::walkAttribute(Reader& reply, ByteSpan valueArea) {
-  AttributeHeader header = format_.readHeader(reply);
+  const AttributeHeader header = format_.readHeader(reply);
+  Reader wireName{header.name};
   AnySchemaName name;
   const int32_t error = withForm(
-      context_, [&](const CallerForm& form) { return form.readSchemaName(header.name, name); });
+      context_, [&](const CallerForm& form) { return form.readSchemaName(wireName, name); });
   if (error != 0 || !reply.ok()) return giveUp(reply, error);
 
   DCVALUE value{};
@@ -85,7 +88,7 @@ int32_t AttributeWalker::walkAttribute(Reader& reply, ByteSpan valueArea) {
   return 0;
 }
 
-int32_t AttributeWalker::walkValue(Reader& reply, ByteSpan valueArea, DCVALUE value) {
+int32_t AttributeWalker::walkValue(Reader& reply, ByteSpan valueArea, DCVALUE& value) {
   format_.readStamp(reply, value);
   if (!hasAny(value.flags, VALUE_SHOWN) &&
       !hasAny(DCContextFlags(context_), CTX_LIST_READ_OPTION)) {

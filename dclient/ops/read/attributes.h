@@ -20,7 +20,7 @@ namespace vtx {
 // What comes before an attribute's values.
 struct AttributeHeader {
   uint32_t syntax = 0;
-  Reader name;  // stands at the name, which is decoded only where it is needed
+  ByteView name;  // as on the wire; it is decoded only where it is needed
   uint32_t valueCount = 0;
 };
 
@@ -52,7 +52,7 @@ class AttributeFormat {
 };
 
 // A record with the syntax of an attribute, and with its name stored at the back of the area.
-DCVALUE storeHeader(AttributeHeader header, ResultArea& area);
+DCVALUE storeHeader(const AttributeHeader& header, ResultArea& area);
 
 // Hands the values of attribute sections to a caller's callback, which may be null.
 class AttributeWalker {
@@ -71,7 +71,7 @@ class AttributeWalker {
 
  private:
   int32_t walkAttribute(Reader& reply, ByteSpan valueArea);
-  int32_t walkValue(Reader& reply, ByteSpan valueArea, DCVALUE value);
+  int32_t walkValue(Reader& reply, ByteSpan valueArea, DCVALUE& value);
   int32_t deliver(const DCVALUE& value);
 
   ContextHandle context_;

@@ -7,10 +7,15 @@ namespace {
 
 constexpr size_t kLengthSize = sizeof(uint32_t);
 
-bool isEmpty(Reader ahead) { return ahead.u32() == 0 && ahead.ok(); }
+// Moves past the next item if its length is 0.
+bool skipEmpty(Reader& reply) {
+  const bool empty = reply.remaining() >= kLengthSize && load<uint32_t>(reply.position()) == 0;
+  if (empty) reply.skip(kLengthSize);
+  return empty;
+}
 
-// The decoders of compound values start behind the length word. The members of a braced list are
-// evaluated in order, so the one that comes first on the wire stands first or before the list.
+// The decoders of compound values start behind the length word. They rely on the members of a
+// braced list being evaluated in order.
 
 void storeStringList(Reader& reply, ResultArea& area) {
   const uint32_t count = reply.count(kLengthSize);
@@ -62,11 +67,7 @@ void storeReplicaPointer(Reader& reply, ResultArea& area, ReplicaForm form) {
 
 void storeACL(Reader& reply, ResultArea& area) {
   DCACL acl{};
-  if (isEmpty(reply)) {
-    reply.skip(kLengthSize);
-  } else {
-    acl.attribute = area.schemaName(reply);
-  }
+  if (!skipEmpty(reply)) acl.attribute = area.schemaName(reply);
   acl.subject = area.dn(reply.align());
   acl.privileges = reply.align().u32();
   area.record(acl);
@@ -150,8 +151,7 @@ int32_t alignDown(const uint8_t* bottom, uint8_t** top, size_t alignment) {
 }  // namespace
 
 void storeValue(Reader& reply, ResultArea& area, DCVALUE& value, ReplicaForm replicas) {
-  if (isEmpty(reply)) {
-    reply.skip(kLengthSize);
+  if (skipEmpty(reply)) {
     value.length = 0;
     value.value = nullptr;
   } else {

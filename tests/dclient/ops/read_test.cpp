@@ -154,7 +154,8 @@ class Reading : public ConnectedTest {
            std::to_string(value.timeStamp.seconds);
   }
   std::string show(const void* entry, const DCVALUE* value) const {
-    return show(entry) + (value != nullptr && value->attribute != nullptr ? " " + show(*value) : "");
+    return show(entry) +
+           (value != nullptr && value->attribute != nullptr ? " " + show(*value) : "");
   }
 
   void noteRecords(Verb verb, const uint8_t* next) {
@@ -212,8 +213,9 @@ TEST_F(Reading, RequestsCarryTheirFilters) {
 
   EXPECT_EQ(written([&](uint8_t** at, auto) { return WPutListRequest(at, context, &list, 3, 6); }),
             (Page{2, 0x24, 3, kEntryID, 6}.name(u"a*").name(u"ab").more({5, 0x70006})));
-  EXPECT_EQ(reading(&read, 0x70002), (Page{2, 0x8A, 3, kEntryID, 0x70002, 0, 2}
-                                          .name(u"ab").name(u"cd").name(u"\\T").more({5, 0x70006})));
+  EXPECT_EQ(reading(&read, 0x70002),
+            (Page{2, 0x8A, 3, kEntryID, 0x70002, 0, 2}.name(u"ab").name(u"cd").name(u"\\T").more(
+                {5, 0x70006})));
   EXPECT_EQ(reading(&bare, 2), (Page{2, 0x88, 3, kEntryID, 2, 1, 0, 0, 0, 0}));
   EXPECT_EQ(reading(nullptr, 2), (Page{2, 0x88, 3, kEntryID, 2, 1, 0, 0, 0}));
   EXPECT_EQ(reading(nullptr, 3), (Page{2, 0x88, 3, kEntryID, 3, 1, 0, 0, 0, 0}));
@@ -252,7 +254,9 @@ TEST_F(Reading, FlagWordsFollowTheContextAndTheFilter) {
     setFlags(row.general, 0x36088884 & ~row.general);
     ASSERT_EQ(DDCSetContextFlagSet(context, CTX_SET_EXTENDED, row.extended, ~row.extended), 0);
     const auto listFlags = [&](const DCListFilter* filter) {
-      const auto put = [&](uint8_t** at, auto) { return WPutListRequest(at, context, filter, 0, 0); };
+      const auto put = [&](uint8_t** at, auto) {
+        return WPutListRequest(at, context, filter, 0, 0);
+      };
       return Parser{written(put).slice(4)}.u32();
     };
     EXPECT_EQ(listFlags(&row.filter), row.list);
@@ -304,7 +308,8 @@ TEST_F(Reading, ValuesAreTheSameInEveryForm) {
   first.attribute(SYNTAX_BYTES_1, u"Raw", 2).counted(hex("78")).align().u32(0);
   first.attribute(SYNTAX_STRING_1, widen(longName), 3).name(u"a").name(u"bc").name(u"def");
   first.attribute(SYNTAX_EMAIL, u"Mail", 1).more({16, 7}).name(u"me").align();
-  serve({first, Page{kLast, INFO_VALUES, 1}.attribute(SYNTAX_NUMBER_1, u"N", 1).more({4, 0x64636261})});
+  serve({first,
+         Page{kLast, INFO_VALUES, 1}.attribute(SYNTAX_NUMBER_1, u"N", 1).more({4, 0x64636261})});
   expectEverywhere(Verb::Read, {"Raw=x", "Raw", longName + "=a", longName + "=bc",
                                 longName + "=def", "Mail=me", "N=abcd"});
 
@@ -333,7 +338,8 @@ TEST_F(Reading, ReferencesAreTheSameInEveryForm) {
 }
 
 TEST_F(Reading, ACallbackNeedsRoomForOneValueOnly) {
-  serve({Page{kLast, INFO_VALUES, 1}.attribute(SYNTAX_STRING_1, u"A", 2).name(u"abc").name(u"def")});
+  serve(
+      {Page{kLast, INFO_VALUES, 1}.attribute(SYNTAX_STRING_1, u"A", 2).name(u"abc").name(u"def")});
   EXPECT_EQ(toCallback(Verb::Read, 4), 0);
   EXPECT_EQ(toCallback(Verb::Read, 3), ERR_INSUFFICIENT_BUFFER);
 
@@ -371,13 +377,21 @@ TEST_F(Reading, ValuesThatAreNotShownDependOnTheContextAndTheForm) {
 
   setFlags(0, CTX_LIST_READ_OPTION);
   infoType = INFO_VALUE_STAMPS;
-  serve({Page{kLast, infoType, 1}.attribute(0, u"A", 2).stamp(0, 1).more({80}).stamp(4, 2).more({90})});
+  serve({Page{kLast, infoType, 1}
+             .attribute(0, u"A", 2)
+             .stamp(0, 1)
+             .more({80})
+             .stamp(4, 2)
+             .more({90})});
   expectBoth({"A #90 flags 4 at 2"}, {"A #80 flags 0 at 1", "A #90 flags 4 at 2"});
 }
 
 TEST_F(Reading, TheFilterChoosesTheFormOfReplicaPointers) {
-  serve({Page{kLast, INFO_VALUES, 1}.attribute(SYNTAX_REPLICA_POINTER, u"R", 1).more({28})
-             .name(u"\\T").more({1, 2, 3, 0})});
+  serve({Page{kLast, INFO_VALUES, 1}
+             .attribute(SYNTAX_REPLICA_POINTER, u"R", 1)
+             .more({28})
+             .name(u"\\T")
+             .more({1, 2, 3, 0})});
   const DCReadFilter filter{.extendedReplicas = 1};
   std::array<DCVALUE, 4> buffer{};
   ASSERT_EQ(DDCReadToBuffer(context, &filter, 1, 0, sizeof buffer, buffer.data(), &count), 0);
