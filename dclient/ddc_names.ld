@@ -172,3 +172,26 @@ DDCListPartitionsToCB = DCListPartitionsToCB;
 DDCListPartitionsToBuffer = DCListPartitionsToBuffer;
 DDCGetPartitionInfo = DCGetPartitionInfo;
 DDCMoveEntry = DCMoveEntry;
+/* vtx/identity.h */
+DDCAddIdentity = DCAddIdentity;
+DDCLoginWithStuff = DCLoginWithStuff;
+DDCLoginWithOXK = DCLoginWithOXK;
+DDCGetContextIdentityName = DCGetContextIdentityName;
+
+/* vtx/login.h */
+DDCLogin = DCLogin;
+DDCLoginAsPublic = DCLoginAsPublic;
+DDCLogout = DCLogout;
+DDCSetAuthzDN = DCSetAuthzDN;
+DDCConnectForIdentity = DCConnectForIdentity;
+DDCAuthenticateConnection = DCAuthenticateConnection;
+DDCAuthenticateConnectionWithKey = DCAuthenticateConnectionWithKey;
+DDCEnsureRCTConfidentiality = DCEnsureRCTConfidentiality;
+DDCGetOXKClientAPI = DCGetOXKClientAPI;
+
+/* vtx/passwords.h */
+DDCGenerateKeyPair = DCGenerateKeyPair;
+DDCChangePassword = DCChangePassword;
+DDCVerifyPassword = DCVerifyPassword;
+DDCGetPublicKey = DCGetPublicKey;
+DDCSetPublicKey = DCSetPublicKey;

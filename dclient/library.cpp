@@ -9,6 +9,7 @@
 #include "config/store/store.h"
 #include "crypto/portable/oxk_client_api.h"
 #include "crypto/start.h"
+#include "dclient/auth/password_manager.h"
 #include "dclient/core/context/table.h"
 #include "dclient/default_server.h"
 #include "dsutil/component.h"
@@ -38,6 +39,7 @@ constexpr std::array DDSLoadTable{
     Component{[](OVP_ModHandle_t*) { return ATInit(); }, ATExit},
     Component{NCInit, NCExit},
     Component{UCInit, UCExit},
+    Component{KTVInit, KTVExit},
     Component{SAInit, SAExit},
     Component{[](OVP_ModHandle_t*) { return LoadDClient(); }, UnloadDClient},
     Component{OXKClientAPI::init, OXKClientAPI::exit},

@@ -1,5 +1,6 @@
 #include "comm/connection/connection.h"
 
+#include "comm/connection/table.h"
 #include "comm/statistics/resolve_times.h"
 #include "dsutil/net/port_ip.h"
 
@@ -19,4 +20,11 @@ bool CONNECTION::readLocalAddress(ByteSpan portAndAddress) const {
 
 uint32_t CONNECTION::adjustedCost() const {
   return resolveCostingOn() ? resolveCost(resolveTimes) : responses.mean();
+}
+
+void CONNECTION::forgetAuthentication() {
+  signing = {};
+  const Lock tableLock{NCConnSem};
+  flags &= ~(CONN_AUTHENTICATED | CONN_GSS_LEVEL);
+  deleteGssContext(std::exchange(gssContext, nullptr));
 }

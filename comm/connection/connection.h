@@ -38,6 +38,8 @@ struct CONNECTION {
 
   // Under the connection's lock.
   vtx::Channel channel() const { return {socket.get(), tls}; }
+  // For when the server has logged the connection out: its packets are no longer signed or wrapped.
+  void forgetAuthentication();
 
   // How slow the server has been to answer, by the measure that the host has chosen.
   uint32_t adjustedCost() const;

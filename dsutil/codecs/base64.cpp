@@ -14,7 +14,28 @@ constexpr std::string_view kAlphabet =
 constexpr uint32_t kBytesPerGroup = 3;
 constexpr uint32_t kDigitsPerGroup = 4;
 
+// The last group may end in one or two padding characters.
+void decodeGroup(std::string_view digits, bool last, Writer& out) {
+  if (digits.size() < kDigitsPerGroup) out.fail(ERR_INVALID_PARAMETER);
+  while (last && digits.size() > 2 && digits.ends_with('=')) digits.remove_suffix(1);
+
+  uint32_t group = 0;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    const size_t value = kAlphabet.find(digits[i]);
+    if (value == std::string_view::npos) out.fail(ERR_INVALID_PARAMETER);
+    group |= static_cast<uint32_t>(value) << (18 - 6 * i);
+  }
+  for (size_t i = 0; i + 1 < digits.size(); ++i)
+    out.u8(static_cast<uint8_t>(group >> (16 - 8 * i)));
+}
+
 }  // namespace
+
+void vtx::decodeBase64(std::string_view text, Writer& out) {
+  for (size_t start = 0; start < text.size() && out.ok(); start += kDigitsPerGroup) {
+    decodeGroup(text.substr(start, kDigitsPerGroup), start + kDigitsPerGroup >= text.size(), out);
+  }
+}
 
 uint32_t DSBase64EncodeSize(uint32_t length) {
   return kDigitsPerGroup * ((length + kBytesPerGroup - 1) / kBytesPerGroup) + 1;

@@ -9,6 +9,8 @@ namespace vtx {
 
 constexpr std::string_view kBlanks = " \t";
 
+constexpr std::string_view textOrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
 // The part of `text` between the blanks and tabs at its ends.
 constexpr std::string_view trimmed(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(kBlanks), text.size()));

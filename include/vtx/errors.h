@@ -404,6 +404,9 @@ enum {
   ERR_OPENSSL_CHECKSUM_FAILED = -6101,
 };
 
+/* Codes of authenticating a connection. They have no texts. */
+enum { ERR_UNEXPECTED_REPLY_DATA = -330, ERR_RCT_NOT_SUPPORTED = -2109 };
+
 /* Codes of the crypto layer. They have no texts. */
 enum {
   ERR_NO_CREDENTIAL = -2,

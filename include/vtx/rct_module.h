@@ -43,7 +43,8 @@ class IAuthClient {
   virtual void releaseConnection(Connection* connection) = 0;
 
   /* After ERR_INVALID_REQUEST the library authenticates with the directory's own exchange, unless
-   * the context requires RCT protection. */
+   * the context requires RCT protection. Other threads are kept off the connection until this
+   * returns, so its requests must come from the calling thread. */
   virtual int32_t authenticateConnection(ContextHandle context) = 0;
 
   /* Adds the names of the mechanisms that the context's server offers. May throw std::bad_alloc. */

@@ -83,7 +83,8 @@ class WrqConnection {
   virtual bool tls() const = 0;
   virtual bool signs() const = 0;
 
-  // These take effect after the current reply. The key leads to signing if that was negotiated.
+  // These take effect after the current reply. The key leads to signing if that was negotiated,
+  // and an empty one ends it.
   virtual void setSessionKey(const Bytes& key) = 0;
   virtual void setProtection(std::shared_ptr<WrqProtection> protection) = 0;
 

@@ -288,7 +288,10 @@ void WrqSession::startTls() {
 }
 
 void WrqSession::applyChanges() {
-  if (nextKey_) signer_.emplace(*std::exchange(nextKey_, std::nullopt));
+  if (const std::optional<Bytes> key = std::exchange(nextKey_, std::nullopt)) {
+    signer_.reset();
+    if (!key->empty()) signer_.emplace(*key);
+  }
   if (nextProtection_) protection_ = *std::exchange(nextProtection_, std::nullopt);
 }
 

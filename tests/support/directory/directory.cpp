@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tests/support/directory/login.h"
 #include "tests/support/directory/verb_families.h"
 
 namespace vtx::test {
@@ -65,6 +66,7 @@ Entry& Directory::addAlias(std::u16string_view name, std::u16string target) {
 DirectoryServer& Directory::addServer(std::u16string_view name, ServerOptions options) {
   const auto locked = lock();
   Entry& entry = add(name, u"WRQ Server");
+  giveServerKeys(*this, entry);
   options.verbs.treeName = root_.rdn;
   DirectoryServer& server =
       servers_.emplace_back(*this, entry, servers_.size() + 1, std::move(options));

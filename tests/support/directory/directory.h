@@ -111,7 +111,7 @@ class Directory : public Attachments {
              std::vector<Attribute> attributes = {});
   Entry& addAlias(std::u16string_view name, std::u16string target);
 
-  // Starts a server, and adds its entry with a "Network Address".
+  // Starts a server, and adds its entry with a "Network Address" and a "Public Key".
   DirectoryServer& addServer(std::u16string_view name, ServerOptions options = {});
 
   // Makes an entry the root of a partition. The first of the servers is its master.

@@ -8,6 +8,7 @@ namespace vtx::test {
 
 void addChangeVerbs(Directory& directory);
 void addEntryInfoVerbs(Directory& directory);
+void addLoginVerbs(Directory& directory);
 void addMoveVerbs(Directory& directory);
 void addReadingVerbs(Directory& directory);
 void addResolveVerb(Directory& directory);
@@ -15,6 +16,7 @@ void addResolveVerb(Directory& directory);
 inline void addVerbFamilies(Directory& directory) {
   addChangeVerbs(directory);
   addEntryInfoVerbs(directory);
+  addLoginVerbs(directory);
   addMoveVerbs(directory);
   addReadingVerbs(directory);
   addResolveVerb(directory);
