@@ -10,6 +10,10 @@
 /* A new context takes names in the slash notation, as text in the process's locale. */
 static const char kDepartment[] = "\\ACME\\O=Sales";
 static const char kUser[] = "\\ACME\\O=Sales\\OU=East\\CN=Eve";
+static const char kAdministrator[] = "\\ACME\\CN=Admin";
+
+/* A real program asks its user. */
+static const char kPassword[] = "eve-secret";
 
 /* Unless `call` gives 0, reports its result and returns it. */
 #define TRY(call)                                                         \
@@ -93,13 +97,32 @@ static int32_t listDepartment(ContextHandle context) {
   return 0;
 }
 
+static int32_t logIn(ContextHandle context) {
+  char name[VTX_LOCAL_DN_SIZE];
+  TRY(DDCResolveName(context, RESOLVE_WRITABLE, kUser));
+  TRY(DDCLogin(context, kPassword));
+  TRY(DDCGetContextIdentityName(context, name));
+  printf("Logged in as %s\n", name);
+  return showServer(context);
+}
+
+/* The identity proves itself to every further server, without the password. */
+static int32_t authenticateElsewhere(ContextHandle context) {
+  TRY(DDCResolveName(context, RESOLVE_READABLE, kAdministrator));
+  TRY(DDCAuthenticateConnection(context));
+  printf("Authenticated in the background\n");
+  return showServer(context);
+}
+
 static int32_t takeSteps(ContextHandle context) {
   TRY(connectToDefaultServer(context));
   TRY(ping(context));
   TRY(resolveUser(context));
+  TRY(logIn(context));
+  TRY(authenticateElsewhere(context));
   TRY(readUser(context));
   TRY(listDepartment(context));
-  return 0;
+  return DDCLogout(context);
 }
 
 static int32_t takeTour(OVP_ModHandle_t* module) {

@@ -31,8 +31,11 @@ int32_t impersonate(ContextHandle handle, const DContext& context) {
 
 // A connection that cannot be logged out would go on with the rights of the wrong entry.
 void logOutConnection(ContextHandle handle, CONNECTION& connection) {
-  if (Request{handle, Verb::Logout, 0}.send(kNoReply) != 0) connection.flags |= CONN_UNUSABLE;
-  connection.forgetAuthentication();
+  if (Request{handle, Verb::Logout, 0}.send(kNoReply) == 0) {
+    connection.forgetAuthentication();
+  } else {
+    connection.flags |= CONN_UNUSABLE;
+  }
 }
 
 int32_t connectIfConnected(ContextHandle handle, const DContext& context) {

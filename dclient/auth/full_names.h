@@ -7,7 +7,7 @@
 
 namespace vtx {
 
-// For a scope, the context's DNs are full UTF-16 text in the given notation.
+// For a scope, the context's DNs are UTF-16 text in the given notation, and include their tree.
 class [[nodiscard]] ScopedFullNames {
  public:
   explicit ScopedFullNames(ContextHandle context, const char16_t* delimiters = DotDelims)

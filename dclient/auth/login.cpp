@@ -10,6 +10,7 @@
 #include "dclient/auth/public_keys.h"
 #include "dclient/core/context/connection.h"
 #include "dclient/core/context/properties.h"
+#include "dclient/core/names/caller_strings.h"
 
 namespace vtx {
 namespace {
@@ -43,7 +44,9 @@ int32_t shareConnectionAgain(ContextHandle handle) {
 int32_t EntryLogin::prepare() {
   VTX_TRY(form_.error());
   VTX_TRY(readServerKey(context_, serverKey_));
-  return dn_.read(context_);
+  EntryDN entry;
+  VTX_TRY(entry.read(context_));
+  return DCStandardizeDN(context_, entry.name(), 0, dn_.units());
 }
 
 int32_t EntryLogin::complete(const void* privateKey, uint32_t validFrom, uint32_t validTo) {

@@ -31,7 +31,7 @@ class EntryLogin {
   const ContextHandle context_;
   const ScopedFullNames form_;
   Buffer serverKey_;
-  EntryDN dn_;
+  AnyDN dn_;
 };
 
 }  // namespace vtx

@@ -98,6 +98,7 @@ int32_t ReadVarFile(const char* name, uint32_t* length, void** data) {
   VTX_TRY(readVarFile(name, contents));
   if (contents.data() == nullptr) return 0;
 
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): the caller frees it with free().
   *data = std::calloc(size_t{contents.size()} + 1, 1);
   VTX_TRY(allocated(*data));
   copyBytes(*data, contents);

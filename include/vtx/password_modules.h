@@ -74,7 +74,7 @@ VTX_PIN_SIZE(KIRUMethod, 40);
 
 /* What a session is told. Names are terminated UTF-16. */
 enum {
-  KIRU_ATTRIBUTE_USER = 1, /* in TypelessDotDelims */
+  KIRU_ATTRIBUTE_USER = 1, /* as in "Ann.Sales.TREE" */
   KIRU_ATTRIBUTE_TREE = 2,
   KIRU_ATTRIBUTE_PASSWORD = 6, /* 8-bit text without a terminator */
   KIRU_ATTRIBUTE_OPTIONS = 7,  /* a uint32_t, always 1 */
