@@ -10,7 +10,9 @@
 #include "crypto/portable/oxk_client_api.h"
 #include "crypto/start.h"
 #include "dclient/auth/password_manager.h"
+#include "dclient/control/referral_handler.h"
 #include "dclient/core/context/table.h"
+#include "dclient/core/resolve/address_sources.h"
 #include "dclient/default_server.h"
 #include "dsutil/component.h"
 #include "dsutil/dsutil.h"
@@ -87,6 +89,8 @@ int32_t start(OVP_ModHandle_t* module) {
   NCSetDisableBAC(BAC_CLOSE_AT_CONSOLE);
   VTX_TRY(chooseDefaultServer());
   VTX_TRY(ignoreBrokenPipes());
+  if (DCSetGetLastReferralAddrs(TreeReferralHandler) != 0)
+    err_warn("Failed to register Tree Referral Handler.");
 
   components.dismiss();
   foundation.dismiss();
@@ -94,6 +98,7 @@ int32_t start(OVP_ModHandle_t* module) {
 }
 
 void stop() {
+  DCSetGetLastReferralAddrs(nullptr);
   stopComponents(DDSLoadTable);
   stopFoundation();
 }

@@ -13,6 +13,7 @@
 #include "platform/ovp/errors.h"
 #include "tests/support/library_fixtures.h"
 #include "vtx/library.h"
+#include "vtx/resolve.h"
 #include "vtx/server_info.h"
 
 namespace vtx::test {
@@ -232,6 +233,14 @@ TEST_F(LocalServerTest, PacksTheReferralsThatFit) {
 
   ASSERT_EQ(TreeReferralHandler(buffer.size() - 1, &count, buffer.data()), 0);
   EXPECT_EQ(count, 1U);
+}
+
+TEST_F(LocalServerTest, AWalkThatIsStuckTriesTheServersThatTheChannelNames) {
+  const ScriptedServer other;
+  commands.answer("referral", Bytes{}.words({0, 1, TRANSPORT_TCP}).counted(other.address()));
+  server.otherwise([](auto&&...) { return refusal(ERR_NO_REFERRALS); });
+  EXPECT_NE(DDCResolveName(context, RESOLVE_READABLE, str(u"Ann.Sales.TREE")), 0);
+  EXPECT_THAT(other.verbNumbers(), testing::Contains(Verb::ResolveName));
 }
 
 TEST_F(LocalServerTest, ReportsWhyThereAreNoReferrals) {
