@@ -41,6 +41,7 @@ DDCCheckConnSecurity = DCCheckConnSecurity;
 DDCConnectToAddress = DCConnectToAddress;
 DDCConnectToReferral = DCConnectToReferral;
 DDCTransportTypes = DCTransportTypes;
+DDCConnectToServerByName = DCConnectToServerByName;
 
 /* vtx/request.h */
 DDCRequest = DCRequest;
@@ -80,6 +81,7 @@ DDCGetConnectedAddress = DCGetConnectedAddress;
 DDCSetDefaultAddress = DCSetDefaultAddress;
 DDCGetDefaultAddress = DCGetDefaultAddress;
 DDCGetConnTblAddresses = DCGetConnTblAddresses;
+DDCGetConnectionDN = DCGetConnectionDN;
 
 /* vtx/extensions.h */
 DDCWRQXGetInfoByName = DCWRQXGetInfoByName;
@@ -113,6 +115,9 @@ DDCGetSEVList = DCGetSEVList;
 DDCMultiObjectTransaction = DCMultiObjectTransaction;
 DDCMultiObjectTransactionQuery = DCMultiObjectTransactionQuery;
 
+/* vtx/trees.h */
+DDCListDirectoriesToCB = DCListDirectoriesToCB;
+DDCListDirectoriesToBuffer = DCListDirectoriesToBuffer;
 
 /* vtx/list.h */
 DDCListToCB = DCListToCB;
