@@ -10,10 +10,13 @@
 /* A new context takes names in the slash notation, as text in the process's locale. */
 static const char kDepartment[] = "\\ACME\\O=Sales";
 static const char kUser[] = "\\ACME\\O=Sales\\OU=East\\CN=Eve";
+static const char kNewUser[] = "\\ACME\\O=Sales\\CN=Cid";
 static const char kAdministrator[] = "\\ACME\\CN=Admin";
 
 /* A real program asks its user. */
 static const char kPassword[] = "eve-secret";
+
+enum { kRoomPerValue = 4096 };
 
 /* Unless `call` gives 0, reports its result and returns it. */
 #define TRY(call)                                                         \
@@ -74,7 +77,6 @@ static int32_t printValue(ContextHandle context, const DCVALUE* value, void* use
 
 /* Results come either to a callback, one by one... */
 static int32_t readUser(ContextHandle context) {
-  enum { kRoomPerValue = 4096 };
   printf("Attributes of %s\n", kUser);
   TRY(DDCResolveName(context, RESOLVE_READABLE, kUser));
   return DDCReadToCB(context, NULL, INFO_VALUES, kRoomPerValue, printValue, NULL);
@@ -114,6 +116,40 @@ static int32_t authenticateElsewhere(ContextHandle context) {
   return showServer(context);
 }
 
+/* An entry is created below the current one. */
+static int32_t createUser(ContextHandle context) {
+  const DCVALUE values[] = {
+      {.attribute = "Object Class", .syntax = SYNTAX_CLASS_NAME, .value = "User"},
+      {.attribute = "Surname", .syntax = SYNTAX_STRING_2, .value = "Cooper"},
+      {.attribute = "Title", .syntax = SYNTAX_STRING_2, .value = "Trainee"},
+  };
+  TRY(DDCResolveName(context, RESOLVE_WRITABLE, kDepartment));
+  TRY(DDCCreateEntry(context, "CN=Cid", sizeof values / sizeof *values, values));
+  printf("Created %s\n", kNewUser);
+  return 0;
+}
+
+static int32_t promoteUser(ContextHandle context) {
+  const DCVALUE changes[] = {
+      {.type = CHANGE_CLEAR_ATTRIBUTE, .attribute = "Title"},
+      {.type = CHANGE_ADD_VALUE, .attribute = "Title", .syntax = SYNTAX_STRING_2, .value = "Agent"},
+  };
+  TRY(DDCResolveName(context, RESOLVE_WRITABLE, kNewUser));
+  TRY(DDCModifyEntry(context, sizeof changes / sizeof *changes, changes));
+  printf("Changed %s\n", kNewUser);
+
+  const void* const attributes[] = {"Title", NULL};
+  const DCReadFilter filter = {.attributes = attributes};
+  return DDCReadToCB(context, &filter, INFO_VALUES, kRoomPerValue, printValue, NULL);
+}
+
+static int32_t removeUser(ContextHandle context) {
+  TRY(DDCResolveName(context, RESOLVE_WRITABLE, kNewUser));
+  TRY(DDCRemoveEntry(context));
+  printf("Removed %s\n", kNewUser);
+  return 0;
+}
+
 static int32_t takeSteps(ContextHandle context) {
   TRY(connectToDefaultServer(context));
   TRY(ping(context));
@@ -122,6 +158,9 @@ static int32_t takeSteps(ContextHandle context) {
   TRY(authenticateElsewhere(context));
   TRY(readUser(context));
   TRY(listDepartment(context));
+  TRY(createUser(context));
+  TRY(promoteUser(context));
+  TRY(removeUser(context));
   return DDCLogout(context);
 }
 

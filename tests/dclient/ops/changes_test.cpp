@@ -21,7 +21,8 @@ constexpr uint32_t kLarge = 65536;
 class Create : public ChangesTest {
  protected:
   auto create(const Photos& photos, const void* rdn = u"CN=Ann") {
-    return [=, this, &photos] { return DDCCreateEntry(context, rdn, photos.count(), photos.data()); };
+    return
+        [=, this, &photos] { return DDCCreateEntry(context, rdn, photos.count(), photos.data()); };
   }
 
   // Up to the first of `count` values.
@@ -38,11 +39,12 @@ TEST_F(Create, ThreeRequestsDeliverEveryValueOnce) {
   const Photos photos{5, 3001};
   for (const uint32_t v : {2, 5}) {
     if (v == 5) setFlags(CTX_ESPEC_NAMES);
-    EXPECT_EQ(run(create(photos),
-                  {{Verb::AddEntry, photos.asValues(head(v, 1, kNone, 2), 0, 2), kSmall, words({7})},
-                   {Verb::AddEntry, photos.asValues(head(v, 1, 7, 2), 2, 4), kSmall, words({8})},
-                   {Verb::AddEntry, photos.asValues(head(v, 0, 8, 1), 4, 5), kSmall}}),
-              0);
+    EXPECT_EQ(
+        run(create(photos),
+            {{Verb::AddEntry, photos.asValues(head(v, 1, kNone, 2), 0, 2), kSmall, words({7})},
+             {Verb::AddEntry, photos.asValues(head(v, 1, 7, 2), 2, 4), kSmall, words({8})},
+             {Verb::AddEntry, photos.asValues(head(v, 0, 8, 1), 4, 5), kSmall}}),
+        0);
   }
 }
 
@@ -70,7 +72,8 @@ TEST_F(Create, AFailureAfterAChunkIsFinalAndClosesTheIteration) {
                  {Verb::AddEntry, photos.asValues(head(2, 0, 7, 1), 2, 3), kSmall, {}, kOldServer},
                  closing(7, Verb::AddEntry)}),
             kOldServer);
-  EXPECT_EQ(run(create(Photos{std::vector<size_t>{3001, 3001, kLarge}}), {first, closing(7, Verb::AddEntry)}),
+  EXPECT_EQ(run(create(Photos{std::vector<size_t>{3001, 3001, kLarge}}),
+                {first, closing(7, Verb::AddEntry)}),
             ERR_INVALID_REQUEST);
 
   first.reply.pop_back();
@@ -78,7 +81,8 @@ TEST_F(Create, AFailureAfterAChunkIsFinalAndClosesTheIteration) {
 }
 
 TEST_F(Create, SizesItsBufferByTheValues) {
-  const uint32_t rows[][3] = {{0, 1, kSmall}, {9, 1, kSmall}, {10, 1, kLarge}, {1, 20000, 3 * kSmall}};
+  const uint32_t rows[][3] = {
+      {0, 1, kSmall}, {9, 1, kSmall}, {10, 1, kLarge}, {1, 20000, 3 * kSmall}};
   for (const auto& [count, size, room] : rows) {
     const Photos photos{count, size};
     const Bytes request = photos.asValues(head(2, 0, kNone, count), 0, count);
@@ -97,10 +101,10 @@ TEST_F(Create, AValueWithoutAnAttributeNamesTheEntry) {
 
   setFlags(CTX_ESPEC_NAMES | CTX_CHANGE_OPTION);
   const uint32_t flags = DDCContextFlags(context);
-  EXPECT_EQ(run(call,
-                {{Verb::AddEntry, request(5, kEntryID).string(u"CN=Ann"), kLarge, {}, kOldServer},
+  EXPECT_EQ(
+      run(call, {{Verb::AddEntry, request(5, kEntryID).string(u"CN=Ann"), kLarge, {}, kOldServer},
                  {Verb::AddEntry, request(4, kEntryID).string(u"CN=Ann"), kLarge, {}, kOldServer}}),
-            kOldServer);
+      kOldServer);
 
   ASSERT_EQ(DDCSetContextEntryID(context, VTX_NO_ID), 0);
   value.value = &name;
@@ -156,10 +160,10 @@ TEST_F(Modify, FallsBackOnlyBeforeAChunkIsAccepted) {
   EXPECT_EQ(run(modify(photos), {chunk(photos, kNone, 0, 2, {}, kOldServer),
                                  {Verb::ModifyEntry, whole, 2 * kSmall}}),
             0);
-  EXPECT_EQ(run(modify(photos),
-                {chunk(photos, kNone, 0, 2, words({7})), chunk(photos, 7, 2, 3, {}, kOldServer),
-                 closing(7, Verb::ModifyEntry)}),
-            kOldServer);
+  EXPECT_EQ(
+      run(modify(photos), {chunk(photos, kNone, 0, 2, words({7})),
+                           chunk(photos, 7, 2, 3, {}, kOldServer), closing(7, Verb::ModifyEntry)}),
+      kOldServer);
 }
 
 TEST_F(Modify, SizesItsBufferByTheChanges) {

@@ -1,23 +1,13 @@
 // Changes and connections against the in-memory directory.
 
 #include "tests/dclient/ops/changes_fixture.h"
-#include "tests/support/directory/sample_tree.h"
+#include "tests/support/directory/sample_fixture.h"
 
 namespace vtx::test {
 namespace {
 
-class LiveChanges : public LibraryTest {
+class LiveChanges : public SampleTreeTest {
  protected:
-  LiveChanges() { tree.configure(config); }
-
-  void SetUp() override {
-    LibraryTest::SetUp();
-    useUnicode();
-    ASSERT_EQ(DDCSetContextBaseDN(context, nullptr, SlashDelims), 0);
-  }
-
-  int32_t resolve(const void* name) { return DDCResolveName(context, RESOLVE_WRITABLE, name); }
-
   Bytes connectedAddress() const {
     Bytes address(32);
     TransportType type = 0;
@@ -25,26 +15,24 @@ class LiveChanges : public LibraryTest {
     EXPECT_EQ(DDCGetConnectedAddress(context, &type, address.size(), &length, address.data()), 0);
     return address.slice(0, length);
   }
-
-  SampleTree tree;
 };
 
 TEST_F(LiveChanges, AnEntryIsCreatedChangedAndRemoved) {
   constexpr char16_t kCid[] = u"\\ACME\\O=Sales\\CN=Cid";
   const Photos photos{5, 30001};
   const auto storedPhotos = [&] {
-    const auto locked = tree.lock();
-    const Attribute* attribute = tree.at(kCid).attribute(u"Photos");
+    const auto locked = directory.lock();
+    const Attribute* attribute = directory.at(kCid).attribute(u"Photos");
     return attribute != nullptr ? attribute->values : std::vector<Bytes>{};
   };
   std::vector values(photos.data(), photos.data() + photos.count());
   values.push_back({.syntax = SYNTAX_CLASS_NAME, .attribute = u"Object Class", .value = u"User"});
 
-  ASSERT_EQ(resolve(sample::kSales), 0);
+  ASSERT_EQ(resolve(sample::kSales, RESOLVE_WRITABLE), 0);
   ASSERT_EQ(DDCCreateEntry(context, u"CN=Cid", values.size(), values.data()), 0);
   EXPECT_TRUE(storedPhotos() == photos.contents());
 
-  ASSERT_EQ(resolve(kCid), 0);
+  ASSERT_EQ(resolve(kCid, RESOLVE_WRITABLE), 0);
   EXPECT_EQ(DDCModifyEntry(context, photos.count(), photos.data()), ERR_DUPLICATE_VALUE);
   EXPECT_EQ(DDCRemoveAttribute(context, u"Photos"), 0);
   EXPECT_TRUE(storedPhotos().empty());
@@ -53,25 +41,25 @@ TEST_F(LiveChanges, AnEntryIsCreatedChangedAndRemoved) {
 
   EXPECT_EQ(DDCRemoveEntry(context), 0);
   EXPECT_EQ(resolve(kCid), ERR_NO_SUCH_ENTRY);
-  EXPECT_EQ(tree.beta.openIterations() + tree.gamma.openIterations(), 0U);
+  EXPECT_EQ(directory.beta.openIterations() + directory.gamma.openIterations(), 0U);
 }
 
 TEST_F(LiveChanges, AServerIsReachedByItsName) {
   ASSERT_EQ(DDCConnectToServerByName(context, u"\\ACME\\O=Servers\\CN=Gamma"), 0);
-  EXPECT_EQ(connectedAddress(), tree.gamma.address());
+  EXPECT_EQ(connectedAddress(), directory.gamma.address());
   EXPECT_EQ(DDCConnectToServerByName(context, u"\\ACME\\CN=Nobody"), ERR_NO_SUCH_ENTRY);
   EXPECT_EQ(DDCConnectToServerByName(context, sample::kAnn), ERR_NO_SUCH_ATTRIBUTE);
 }
 
 TEST_F(LiveChanges, OtherReplicasAreAskedForAServersAddresses) {
-  ASSERT_EQ(connect(context, tree.beta), 0);
-  tree.on(Verb::Read, [&](VerbCall& call) {
-    if (&call.server != &tree.gamma) throw Refusal{ERR_NO_SUCH_VALUE};
+  ASSERT_EQ(connect(context, directory.beta), 0);
+  directory.on(Verb::Read, [&](VerbCall& call) {
+    if (&call.server != &directory.gamma) throw Refusal{ERR_NO_SUCH_VALUE};
     call.reply.words({kNone, 1, 1, 12}).string(u"Network Address").align().u32(1);
-    call.reply.counted(tree.alpha.referral().slice(4));
+    call.reply.counted(directory.alpha.referral().slice(4));
   });
   ASSERT_EQ(DDCConnectToServerByName(context, sample::kAnn), 0);
-  EXPECT_EQ(connectedAddress(), tree.alpha.address());
+  EXPECT_EQ(connectedAddress(), directory.alpha.address());
 }
 
 }  // namespace

@@ -60,8 +60,14 @@ TEST_F(ShortRequests, ChangesToAnEntry) {
        words({1, 0, kEntryID, 0x11, 0x30002})},
       {"merge by number", call(DDCMergeEntries, nullptr, 9U), Verb::MergeEntries,
        words({0, 0, kEntryID, 9})},
-      {"link", call(DDCSetReplicaPointer, 4U, 5U, referral, 6U), Verb::LinkReplica, link, 0, {},
-       ERR_FATAL, ERR_INSUFFICIENT_BUFFER},
+      {"link",
+       call(DDCSetReplicaPointer, 4U, 5U, referral, 6U),
+       Verb::LinkReplica,
+       link,
+       0,
+       {},
+       ERR_FATAL,
+       ERR_INSUFFICIENT_BUFFER},
   });
   setFlags(CTX_ENTRY_OPTION);
   expectCalls({{"option", call(DDCResendEntry), Verb::ResendEntry, words({0, 2, kEntryID})}});
@@ -88,21 +94,34 @@ TEST_F(ShortRequests, QuestionsGiveTheirAnswersAndRefuseShortOnes) {
   const Bytes moreRights =
       words({2}).raw(rights).u32(2).align().string(kAnn).align().string(u"\\TREE\\CN=Bo");
   const std::tuple<CallCase, uint32_t, int32_t> rows[] = {
-      {{"compare", call(DDCCompareAttribute, kName, +SYNTAX_BYTES_2, 2U, "ab", &first),
-        Verb::Compare, comparison(words({0})).u32(2).chars("ab"), 220, {9}},
-       1, ERR_INVALID_REQUEST},
-      {{"member", call(DCIsMember, kName, u"CN=Ann", &first), Verb::Compare,
-        comparison(words({0})).string(kAnn), 600, {0}},
-       0, ERR_INVALID_REQUEST},
+      {{"compare",
+        call(DDCCompareAttribute, kName, +SYNTAX_BYTES_2, 2U, "ab", &first),
+        Verb::Compare,
+        comparison(words({0})).u32(2).chars("ab"),
+        220,
+        {9}},
+       1,
+       ERR_INVALID_REQUEST},
+      {{"member",
+        call(DCIsMember, kName, u"CN=Ann", &first),
+        Verb::Compare,
+        comparison(words({0})).string(kAnn),
+        600,
+        {0}},
+       0,
+       ERR_INVALID_REQUEST},
       {{"count", call(DDCGetPartitionEntryCount, &first), Verb::PartitionEntryCount,
         words({0, 0, kEntryID}), 12, words({42})},
-       42, ERR_INVALID_REQUEST},
+       42,
+       ERR_INVALID_REQUEST},
       {{"rights", call(DDCGetEffectivePrivileges, u"CN=Ann", kName, &first),
         Verb::GetEffectiveRights, words({0}).raw(rights), 600, words({6})},
-       6, ERR_REMOTE_FAILURE},
+       6,
+       ERR_REMOTE_FAILURE},
       {{"more rights", call(DCEffectivePrivileges, u"CN=Ann", kName, dns, &first, &second),
         Verb::GetEffectiveRights, moreRights, 12 + 32 + 16 + 4 + 2 * 36, words({6, 7})},
-       6, ERR_REMOTE_FAILURE},
+       6,
+       ERR_REMOTE_FAILURE},
   };
   for (auto [row, answer, shortReply] : rows) {
     first = kNone;
@@ -115,8 +134,14 @@ TEST_F(ShortRequests, QuestionsGiveTheirAnswersAndRefuseShortOnes) {
     row.result = shortReply;
     expectCalls({row});
   }
-  expectCalls({{"operator", call(DDCCheckConsoleOperator, u"CN=Ann"), Verb::CheckConsoleOperator,
-                words({0, 0}).string(kAnn), 3118, {}, ERR_NO_ACCESS, ERR_NO_ACCESS}});
+  expectCalls({{"operator",
+                call(DDCCheckConsoleOperator, u"CN=Ann"),
+                Verb::CheckConsoleOperator,
+                words({0, 0}).string(kAnn),
+                3118,
+                {},
+                ERR_NO_ACCESS,
+                ERR_NO_ACCESS}});
 }
 
 TEST_F(ShortRequests, NamesThatDoNotFitAreNotSent) {
@@ -128,18 +153,27 @@ TEST_F(ShortRequests, NamesThatDoNotFitAreNotSent) {
 
 TEST_F(ShortRequests, CompareFallsBackWithoutItsFlags) {
   const Bytes value = Bytes{}.u32(2).chars("ab");
-  EXPECT_EQ(
-      run(call(DDCCompareAttributeEx, kName, +SYNTAX_BYTES_2, 2U, "ab", 0x40U, &first),
-          {{Verb::Compare, comparison(words({1, 0x40})).raw(value), 224, {}, ERR_INVALID_API_VERSION},
-           {Verb::Compare, comparison(words({0})).raw(value), 220, {1}}}),
-      0);
+  EXPECT_EQ(run(call(DDCCompareAttributeEx, kName, +SYNTAX_BYTES_2, 2U, "ab", 0x40U, &first),
+                {{Verb::Compare,
+                  comparison(words({1, 0x40})).raw(value),
+                  224,
+                  {},
+                  ERR_INVALID_API_VERSION},
+                 {Verb::Compare, comparison(words({0})).raw(value), 220, {1}}}),
+            0);
   EXPECT_EQ(first, 1U);
 }
 
 TEST_F(ShortRequests, TheSuggestionOfATreeNameIsTracedEvenWhenRefused) {
   const TraceCapture capture;
-  expectCalls({{"suggest", call(DCSuggestNewTreeName, referral, referral), Verb::ChangeTreeName,
-                words({2, 2}).raw(addresses), 0, {}, ERR_NO_ACCESS, ERR_NO_ACCESS}});
+  expectCalls({{"suggest",
+                call(DCSuggestNewTreeName, referral, referral),
+                Verb::ChangeTreeName,
+                words({2, 2}).raw(addresses),
+                0,
+                {},
+                ERR_NO_ACCESS,
+                ERR_NO_ACCESS}});
   EXPECT_THAT(capture.text(), testing::ContainsRegex("Suggesting to 2 of 2, \\[.*127.0.0.2"));
 }
 
@@ -150,14 +184,16 @@ TEST_F(ShortRequests, ValuesAreReadAPageAtATime) {
   const uint8_t* position = nullptr;
   const uint8_t* end = nullptr;
   const auto old = [&](uint32_t size) {
-    return call(DCReadValues, &handle, kName, size, buffer.data(), &first, &second, &left, &position);
+    return call(DCReadValues, &handle, kName, size, buffer.data(), &first, &second, &left,
+                &position);
   };
   const auto stamped = [&](uint32_t size) {
     return call(DC2ReadValues, &handle, &kStamp, 0x20U, kName, size, buffer.data(), &first, &second,
                 &position, &end);
   };
 
-  ASSERT_EQ(run(old(94), {{Verb::Read, reading(words({0, 5})), 94, page(6, 8, 1).words({4, 9})}}), 0);
+  ASSERT_EQ(run(old(94), {{Verb::Read, reading(words({0, 5})), 94, page(6, 8, 1).words({4, 9})}}),
+            0);
   EXPECT_EQ(std::tuple(handle, first, second), std::tuple(6U, 8U, 1U));
   EXPECT_EQ(Bytes(position, left), words({4, 9}));
 
@@ -186,10 +222,10 @@ TEST_F(ShortRequests, TheServerStateIsSentOnlyWhenItDiffers) {
 TEST_F(ShortRequests, AddressesAreReadInOnePageOfAtMostAMebibyte) {
   Referral* found = nullptr;
   const auto get = call(DCGetNetAddresses, kName, &found);
-  ASSERT_EQ(run(get, {read(4096, {}, ERR_INSUFFICIENT_BUFFER),
-                      read(8192, page(3, 12, 1).counted(tcp)), closing(3, Verb::Read),
-                      read(12288, page(kNone, 12, 2).raw(addressValues))}),
-            0);
+  ASSERT_EQ(
+      run(get, {read(4096, {}, ERR_INSUFFICIENT_BUFFER), read(8192, page(3, 12, 1).counted(tcp)),
+                closing(3, Verb::Read), read(12288, page(kNone, 12, 2).raw(addressValues))}),
+      0);
   const PersistentReferral owner{found};
   EXPECT_EQ(Bytes(found, SizeOfReferral(found)), addresses);
 
@@ -273,8 +309,9 @@ TEST_F(ShortRequests, TheDNOfAConnectionLeavesTheCurrentEntry) {
 class Trees : public LibraryTest {
  protected:
   Trees() {
-    config.writeConfigFile("hosts.vtx", "OAK. 127.0.0.1\nOLEANDER. 127.0.0.1\nOLM. 127.0.0.1\n"
-                                        "FIR. 127.0.0.1\n");
+    config.writeConfigFile("hosts.vtx",
+                           "OAK. 127.0.0.1\nOLEANDER. 127.0.0.1\nOLM. 127.0.0.1\n"
+                           "FIR. 127.0.0.1\n");
   }
 };
 
@@ -282,16 +319,16 @@ TEST_F(Trees, NamesThatDoNotFitAreCountedAndPassedOver) {
   for (const bool unicode : {false, true}) {
     useUnicode(unicode);
     const size_t unit = unicode ? 2 : 1;
-    Bytes buffer(2 * (sizeof(void*) + 5 * unit));
+    Bytes buffer(2 * (sizeof(void*) + 4 * unit));
     uint32_t needed = 0;
     uint32_t count = 0;
     ASSERT_EQ(DDCListDirectoriesToBuffer(context, str(u"O*"), buffer.size(), &needed, &count,
                                          buffer.data()),
               0);
-    EXPECT_EQ(needed, 3 * sizeof(void*) + 20 * unit);
+    EXPECT_EQ(needed, 3 * sizeof(void*) + 17 * unit);
     ASSERT_EQ(count, 2U);
     const auto* names = reinterpret_cast<const void* const*>(buffer.data());
-    EXPECT_EQ(text(names[0]) + text(names[1]), u"OAK.OLM.");
+    EXPECT_EQ(text(names[0]) + text(names[1]), u"OAKOLM");
 
     uint32_t neededAgain = 0;
     EXPECT_EQ(DDCListDirectoriesToBuffer(context, str(u"O*"), 0, &neededAgain, &count, nullptr), 0);

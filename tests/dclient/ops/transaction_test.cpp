@@ -40,9 +40,7 @@ class Transactions : public ChangesTest {
                                                    sending(7, {modifying(2, 4)}, accepted(7))}),
               0);
   }
-  void expectNonePending() {
-    EXPECT_EQ(run(operation(MOT_COMMIT), {sending(kNone, {commit})}), 0);
-  }
+  void expectNonePending() { EXPECT_EQ(run(operation(MOT_COMMIT), {sending(kNone, {commit})}), 0); }
   auto verdict() const { return std::tuple{info.status, info.operation, info.verb, info.version}; }
 
   const Photos photos{5, 30001};
