@@ -48,10 +48,14 @@ TEST_F(LiveChanges, AServerIsReachedByItsName) {
   ASSERT_EQ(DDCConnectToServerByName(context, u"\\ACME\\O=Servers\\CN=Gamma"), 0);
   EXPECT_EQ(connectedAddress(), directory.gamma.address());
   EXPECT_EQ(DDCConnectToServerByName(context, u"\\ACME\\CN=Nobody"), ERR_NO_SUCH_ENTRY);
-  EXPECT_EQ(DDCConnectToServerByName(context, sample::kAnn), ERR_NO_SUCH_ATTRIBUTE);
 }
 
-TEST_F(LiveChanges, OtherReplicasAreAskedForAServersAddresses) {
+TEST_F(LiveChanges, OtherReplicasAreAskedForAServersAddressesAsTheIdentity) {
+  EXPECT_EQ(DDCConnectToServerByName(context, sample::kAnn), ERR_INVALID_IDENTITY);
+  ASSERT_EQ(resolve(sample::kAdmin, RESOLVE_WRITABLE), 0);
+  ASSERT_EQ(DDCLogin(context, "admin-secret"), 0);
+  EXPECT_EQ(DDCConnectToServerByName(context, sample::kAnn), ERR_NO_SUCH_ATTRIBUTE);
+
   ASSERT_EQ(connect(context, directory.beta), 0);
   directory.on(Verb::Read, [&](VerbCall& call) {
     if (&call.server != &directory.gamma) throw Refusal{ERR_NO_SUCH_VALUE};
@@ -60,6 +64,19 @@ TEST_F(LiveChanges, OtherReplicasAreAskedForAServersAddresses) {
   });
   ASSERT_EQ(DDCConnectToServerByName(context, sample::kAnn), 0);
   EXPECT_EQ(connectedAddress(), directory.alpha.address());
+}
+
+TEST_F(LiveChanges, AServerCannotMakeTheListOfReplicasGrowForEver) {
+  constexpr uint32_t kEntryWithReplicas = 6;
+  const uint32_t admin = directory.alpha.idOf(sample::kAdmin);
+  std::atomic<uint32_t> room = 0;
+  directory.on(Verb::ResolveName, [&](VerbCall& call) {
+    room = call.replyRoom;
+    call.reply.words({kEntryWithReplicas, ADDRESSES_INCOMPLETE, admin, 1});
+    call.reply.raw(directory.alpha.referral());
+  });
+  EXPECT_EQ(DDCConnectToServerByName(context, sample::kAdmin), ERR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(room, 1U << 20);
 }
 
 }  // namespace
