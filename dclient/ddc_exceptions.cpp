@@ -5,6 +5,7 @@
 #include "dclient/core/context/properties.h"
 #include "dclient/core/resolve/address_list.h"
 #include "dclient/core/resolve/resolve.h"
+#include "dclient/ops/schema/class_changes.h"
 #include "dsutil/output.h"
 
 using namespace vtx;
@@ -44,4 +45,15 @@ int32_t DDCGetAddressesOfEntry(ContextHandle context, const DCVersionConstraint*
 int32_t DDCAdjustCostsAndSort(uint32_t count, NCADDRESS* addresses) {
   DCAdjustCostsAndSort(count, addresses);
   return 0;
+}
+
+int32_t DDCChangeClassDefinition(ContextHandle context, const void* name, uint32_t flags,
+                                 uint32_t identifierLength, const void* identifier,
+                                 const void* const* attributesA, const void* const* attributesB,
+                                 const void* const* attributesC, const void* const* classesA,
+                                 const void* const* classesB, uint32_t aclCount1,
+                                 const DCACL* acls1, uint32_t aclCount2, const DCACL* acls2) {
+  return DCChangeClassDefinition(context, name, flags, identifierLength, identifier, attributesA,
+                                 attributesB, attributesC, classesA, classesB, aclCount1, acls1,
+                                 aclCount2, acls2, nullptr);
 }

@@ -89,6 +89,23 @@ DDCWRQXRequest = DCWRQXRequest;
 
 /* vtx/schema.h */
 DDCReadAttrDef = DCReadAttrDef;
+DDCReadAttrDefToCB = DCReadAttrDefToCB;
+DDCReadAttrDefToBuffer = DCReadAttrDefToBuffer;
+DDCDefineAttribute = DCDefineAttribute;
+DDCRemoveAttributeDefinition = DCRemoveAttributeDefinition;
+DDCChangeAttributeDefinition = DCChangeAttributeDefinition;
+DDCReadClassDefToCB = DCReadClassDefToCB;
+DDCReadClassDefToBuffer = DCReadClassDefToBuffer;
+DDCDefineClass = DCDefineClass;
+DDCRemoveClass = DCRemoveClass;
+DDCAddOptionalsToClass = DCAddOptionalsToClass;
+DDCModifyClassDefinition = DCModifyClassDefinition;
+DDCChangeClassDefinition2 = DCChangeClassDefinition;
+DDCListContainableClassesToCB = DCListContainableClassesToCB;
+DDCListContainableClassesToBuffer = DCListContainableClassesToBuffer;
+DDCSchemaIsInUseLocally = DCSchemaIsInUseLocally;
+DDCNewSchemaEpoch = DCNewSchemaEpoch;
+DDCRequestSchemaSync = DCRequestSchemaSync;
 
 /* vtx/changes.h */
 DDCCreateEntry = DCCreateEntry;

@@ -101,8 +101,7 @@ int32_t ContinuedRead::fillInParts(uint32_t bufferSize, void* buffer, uint32_t* 
     }
     Reader reply = heldPage();
     const uint32_t items = open(reply);
-    if (reply.error() == ERR_INVALID_REQUEST) return DSMakeError(ERR_INVALID_RESPONSE);
-    VTX_TRY(reply.error());
+    VTX_TRY(pageError(reply));
 
     const size_t room = area.room();
     const int32_t result = state_->items.forEach(reply, items, [&] { return store(reply, area); });

@@ -49,4 +49,9 @@ class ServerIteration {
   uint32_t idlePages_ = 0;
 };
 
+// The error of a reader over a page, with a malformed one as ERR_INVALID_RESPONSE.
+inline int32_t pageError(const Reader& reply) {
+  return reply.error() == ERR_INVALID_REQUEST ? DSMakeError(ERR_INVALID_RESPONSE) : reply.error();
+}
+
 }  // namespace vtx

@@ -4,6 +4,7 @@
 #include "dclient/core/names/caller_form.h"
 #include "dclient/ops/paging/continued_read.h"
 #include "dclient/ops/paging/page_size.h"
+#include "dclient/ops/paging/paged_read.h"
 
 using namespace vtx;
 
@@ -14,7 +15,8 @@ constexpr uint32_t kListVersion = 1;
 constexpr uint32_t kOneVersion = 2;
 
 constexpr NameFormBits kNameForm{.tuned = 0x10, .text = 0x4};
-constexpr FlagMapping kOptions[] = {{PARTITIONS_OPTION_1, 0x2}, {PARTITIONS_OPTION_2, 0x20}, {PARTITIONS_OPTION_3, 0x40}};
+constexpr FlagMapping kOptions[] = {
+    {PARTITIONS_OPTION_1, 0x2}, {PARTITIONS_OPTION_2, 0x20}, {PARTITIONS_OPTION_3, 0x40}};
 
 enum class Kind { Number, Boolean, TimeStamp, DN };
 
@@ -24,14 +26,10 @@ struct Field {
 };
 
 constexpr Field kFields[] = {
-    {PARTITION_ROOT_ID, Kind::Number},
-    {PARTITION_NUMBER_1, Kind::Number},
-    {PARTITION_TIME_STAMP, Kind::TimeStamp},
-    {PARTITION_NUMBER_2, Kind::Number},
-    {PARTITION_NUMBER_3, Kind::Number},
-    {PARTITION_DN, Kind::DN},
-    {PARTITION_NUMBER_4, Kind::Number},
-    {PARTITION_BOOLEAN, Kind::Boolean},
+    {PARTITION_ROOT_ID, Kind::Number},       {PARTITION_NUMBER_1, Kind::Number},
+    {PARTITION_TIME_STAMP, Kind::TimeStamp}, {PARTITION_NUMBER_2, Kind::Number},
+    {PARTITION_NUMBER_3, Kind::Number},      {PARTITION_DN, Kind::DN},
+    {PARTITION_NUMBER_4, Kind::Number},      {PARTITION_BOOLEAN, Kind::Boolean},
     {PARTITION_NUMBER_5, Kind::Number},
 };
 
@@ -58,16 +56,19 @@ void decodeField(Reader& reply, Kind kind, bool sent, bool wanted, ResultArea& a
 int32_t storePartition(Reader& reply, uint32_t mask, ResultArea& area) {
   const uint32_t returned = reply.align().u32();
   if (hasAny(mask, PARTITION_RETURNED_FIELDS)) area.append(returned & mask);
-  for (const auto& [bit, kind] : kFields) decodeField(reply, kind, hasAny(returned, bit), hasAny(mask, bit), area);
+  for (const auto& [bit, kind] : kFields)
+    decodeField(reply, kind, hasAny(returned, bit), hasAny(mask, bit), area);
   if (hasAny(mask, PARTITION_DN)) area.slot(0, alignof(void*));
   return area.result(reply, ERR_INVALID_RESPONSE);
 }
 
 bool isRootedAt(Reader partition, uint32_t entryID) {
-  return hasAny(partition.align().u32(), PARTITION_ROOT_ID) && partition.u32() == entryID && partition.ok();
+  return hasAny(partition.align().u32(), PARTITION_ROOT_ID) && partition.u32() == entryID &&
+         partition.ok();
 }
 
-int32_t askForPage(Request& request, uint32_t version, uint32_t options, uint32_t iteration, uint32_t mask) {
+int32_t askForPage(Request& request, uint32_t version, uint32_t options, uint32_t iteration,
+                   uint32_t mask) {
   const uint32_t flags = nameFormFlags(request.context(), kNameForm) | mapFlags(options, kOptions);
   request.version(version).u32(flags).u32(iteration).u32(mask | PARTITION_RETURNED_FIELDS);
   if (version == kOneVersion) request.entryID();
@@ -84,32 +85,19 @@ uint32_t openPage(ContextHandle context, Reader& reply, void* serverDN) {
   return reply.align().count(sizeof(uint32_t));
 }
 
-// Calls visit(reply) at each partition of each page, until that or `done` says to stop.
-template <class Ask, class Visit>
-int32_t forEachPartition(ContextHandle context, void* serverDN, const bool& done, Ask ask, Visit visit) {
-  Request request{context, Verb::ListPartitions, kListPageSize};
-  ServerIteration pages{context, Verb::ListPartitions};
-  do {
-    VTX_TRY(ask(request, pages.handle()));
-    Reader reply = request.reply();
-    VTX_TRY(pages.advance(reply));
-    const uint32_t count = openPage(context, reply, serverDN);
-    if (reply.error() == ERR_INVALID_REQUEST) return DSMakeError(ERR_INVALID_RESPONSE);
-    VTX_TRY(reply.error());
-    for (uint32_t left = count; left > 0 && !done; --left) VTX_TRY(visit(reply));
-    VTX_TRY(pages.checkProgress(count > 0));
-  } while (pages.more() && !done);
-  return 0;
-}
-
 }  // namespace
 
-int32_t DCListPartitionsToCB(ContextHandle context, uint32_t options, uint32_t mask, DCPartitionListCallback callback, void* user) {
+int32_t DCListPartitionsToCB(ContextHandle context, uint32_t options, uint32_t mask,
+                             DCPartitionListCallback callback, void* user) {
   if (callback == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
   AnyDN serverDN;
   AnyPartition record;
-  return forEachPartition(context, serverDN.data(), false,
-      [&](Request& request, uint32_t iteration) { return askForPage(request, kListVersion, options, iteration, mask); },
+  return readAllPages(
+      context, Verb::ListPartitions, kListPageSize,
+      [&](Request& request, uint32_t iteration) {
+        return askForPage(request, kListVersion, options, iteration, mask);
+      },
+      [&](Reader& reply) { return openPage(context, reply, serverDN.data()); },
       [&](Reader& reply) {
         ResultArea area{context, record};
         VTX_TRY(storePartition(reply, mask, area));
@@ -117,28 +105,43 @@ int32_t DCListPartitionsToCB(ContextHandle context, uint32_t options, uint32_t m
       });
 }
 
-int32_t DCListPartitionsToBuffer(ContextHandle context, uint32_t options, uint32_t mask, uint32_t bufferSize, void* buffer, uint32_t* count, void* serverDN) {
-  return ContinuedRead{context, Verb::ListPartitions, kListPageSize}.fill(bufferSize, buffer, count,
-      [&](Request& request, uint32_t iteration) { return askForPage(request, kListVersion, options, iteration, mask); },
+int32_t DCListPartitionsToBuffer(ContextHandle context, uint32_t options, uint32_t mask,
+                                 uint32_t bufferSize, void* buffer, uint32_t* count,
+                                 void* serverDN) {
+  return ContinuedRead{context, Verb::ListPartitions, kListPageSize}.fill(
+      bufferSize, buffer, count,
+      [&](Request& request, uint32_t iteration) {
+        return askForPage(request, kListVersion, options, iteration, mask);
+      },
       [&](Reader& reply) { return openPage(context, reply, serverDN); },
       [&](Reader& reply, ResultArea& area) { return storePartition(reply, mask, area); });
 }
 
-int32_t DCGetPartitionInfo(ContextHandle context, uint32_t mask, uint32_t bufferSize, void* buffer, void* serverDN) {
+int32_t DCGetPartitionInfo(ContextHandle context, uint32_t mask, uint32_t bufferSize, void* buffer,
+                           void* serverDN) {
   if (buffer == nullptr && bufferSize != 0) return DSMakeError(ERR_INVALID_PARAMETER);
   uint32_t version = kOneVersion;
   const auto ask = [&](Request& request, uint32_t iteration) {
-    const auto attempt = [&] { return askForPage(request, version, PARTITIONS_OPTION_1, iteration, mask | PARTITION_ROOT_ID); };
+    const auto attempt = [&] {
+      return askForPage(request, version, PARTITIONS_OPTION_1, iteration, mask | PARTITION_ROOT_ID);
+    };
     const int32_t result = attempt();
-    const bool fallsBack = result == ERR_INVALID_API_VERSION && std::exchange(version, kListVersion) == kOneVersion;
+    const bool fallsBack =
+        result == ERR_INVALID_API_VERSION && std::exchange(version, kListVersion) == kOneVersion;
     return fallsBack ? attempt() : result;
   };
 
   bool found = false;
   ResultArea area{context, buffer, bufferSize};
-  VTX_TRY(forEachPartition(context, serverDN, found, ask, [&](Reader& reply) {
-    found = isRootedAt(reply, DCContextEntryID(context));
-    return storePartition(reply, found ? mask : 0, area);
-  }));
-  return found ? 0 : DSMakeError(ERR_NO_SUCH_PARTITION);
+  const int32_t error = readAllPages(
+      context, Verb::ListPartitions, kListPageSize, ask,
+      [&](Reader& reply) { return openPage(context, reply, serverDN); },
+      [&](Reader& reply) -> int32_t {
+        const bool wanted = isRootedAt(reply, DCContextEntryID(context));
+        VTX_TRY(storePartition(reply, wanted ? mask : 0, area));
+        found = wanted;
+        return found ? ERR_CALLBACK_CANCELLED : 0;
+      });
+  if (found) return 0;
+  return error != 0 ? error : DSMakeError(ERR_NO_SUCH_PARTITION);
 }

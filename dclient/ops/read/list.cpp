@@ -4,6 +4,7 @@
 #include "dclient/core/server/entry_info.h"
 #include "dclient/ops/paging/continued_read.h"
 #include "dclient/ops/paging/page_size.h"
+#include "dclient/ops/paging/paged_read.h"
 #include "dsutil/memory/buffer.h"
 
 using namespace vtx;
@@ -60,25 +61,19 @@ int32_t storeEntry(Reader& reply, uint32_t mask, ResultArea& area) {
 int32_t DCListToCB(ContextHandle context, const DCListFilter* filter, uint32_t mask,
                    DCEntryCallback callback, void* user) {
   if (callback == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
-  Request request{context, Verb::List, kListPageSize};
   Buffer entry;
   VTX_TRY(entry.allocate(kEntryAreaSize));
-
-  ServerIteration pages{context, Verb::List};
-  do {
-    VTX_TRY(askForPage(request, filter, pages.handle(), mask));
-    Reader reply = request.reply();
-    VTX_TRY(pages.advance(reply));
-    const uint32_t count = readEntryCount(reply);
-    VTX_TRY(reply.errorAs(ERR_INVALID_RESPONSE));
-    for (uint32_t left = count; left > 0; --left) {
-      ResultArea area{context, entry};
-      VTX_TRY(storeEntry(reply, mask, area));
-      VTX_TRY(callback(context, entry.data(), user));
-    }
-    VTX_TRY(pages.checkProgress(count > 0));
-  } while (pages.more());
-  return 0;
+  return readAllPages(
+      context, Verb::List, kListPageSize,
+      [&](Request& request, uint32_t iteration) {
+        return askForPage(request, filter, iteration, mask);
+      },
+      readEntryCount,
+      [&](Reader& reply) {
+        ResultArea area{context, entry};
+        VTX_TRY(storeEntry(reply, mask, area));
+        return callback(context, entry.data(), user);
+      });
 }
 
 int32_t DCListToBuffer(ContextHandle context, const DCListFilter* filter, uint32_t mask,

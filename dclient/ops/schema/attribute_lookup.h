@@ -1,5 +1,0 @@
-#pragma once
-
-#include "vtx/schema.h"
-
-VTX_API decltype(DDCReadAttrDef) DCReadAttrDef;
