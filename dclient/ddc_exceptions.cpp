@@ -6,6 +6,7 @@
 #include "dclient/core/resolve/address_list.h"
 #include "dclient/core/resolve/resolve.h"
 #include "dclient/ops/schema/class_changes.h"
+#include "dclient/ops/search/expression_decoder.h"
 #include "dsutil/output.h"
 
 using namespace vtx;
@@ -56,4 +57,9 @@ int32_t DDCChangeClassDefinition(ContextHandle context, const void* name, uint32
   return DCChangeClassDefinition(context, name, flags, identifierLength, identifier, attributesA,
                                  attributesB, attributesC, classesA, classesB, aclCount1, acls1,
                                  aclCount2, acls2, nullptr);
+}
+
+int32_t DDCWFreeSearchExp(DCSearchExp* expression) {
+  DCWFreeSearchExp(expression);
+  return 0;
 }

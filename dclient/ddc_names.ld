@@ -217,3 +217,13 @@ DDCChangePassword = DCChangePassword;
 DDCVerifyPassword = DCVerifyPassword;
 DDCGetPublicKey = DCGetPublicKey;
 DDCSetPublicKey = DCSetPublicKey;
+/* vtx/search_expression.h */
+DDCWPutSearchExp = DCWPutSearchExp;
+DDCWGetSearchExp = DCWGetSearchExp;
+
+/* vtx/search.h */
+DDCSearchToCB = DCSearchToCB;
+DDCSearchFromPartition = DCSearchFromPartition;
+
+/* vtx/iterator.h */
+DDCIteratorToCB = DCIteratorToCB;

@@ -111,7 +111,7 @@ VTX_API int32_t DDCWPutSearchExp(ContextHandle context, uint32_t extendedReplica
  *   ERR_INVALID_REQUEST      the bytes are malformed, or nested more than VTX_MAX_SEARCH_DEPTH deep
  *   ERR_SYNTAX_VIOLATION     a list has no terms
  *   ERR_NOT_IMPLEMENTED      an operator is unknown
- *   -325                     a syntax or an item type cannot be decoded. The types that can are
+ *   ERR_CANNOT_DECODE        a syntax or an item type cannot be decoded. The types that can are
  *                            ITEM_ATTRIBUTE_VALUE_1 to 4 and 6, ITEM_ATTRIBUTE and every
  * ITEM_TIME_. ERR_INSUFFICIENT_BUFFER  memory has run out, or an attribute's name is too long */
 enum { VTX_MAX_SEARCH_DEPTH = 256 };

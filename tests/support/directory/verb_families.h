@@ -12,6 +12,7 @@ void addLoginVerbs(Directory& directory);
 void addMoveVerbs(Directory& directory);
 void addReadingVerbs(Directory& directory);
 void addResolveVerb(Directory& directory);
+void addSearchVerb(Directory& directory);
 
 inline void addVerbFamilies(Directory& directory) {
   addChangeVerbs(directory);
@@ -20,6 +21,7 @@ inline void addVerbFamilies(Directory& directory) {
   addMoveVerbs(directory);
   addReadingVerbs(directory);
   addResolveVerb(directory);
+  addSearchVerb(directory);
 }
 
 }  // namespace vtx::test
