@@ -16,8 +16,10 @@ VTX_API int32_t DDCAbortPartitionOperation(ContextHandle context, uint32_t flags
 VTX_API int32_t DDCRepairTimeStamps(ContextHandle context, uint32_t flags);
 
 /* `type` is one of the REPLICA_ types. */
-VTX_API int32_t DDCAddReplica(ContextHandle context, uint32_t flags, const void* serverDN, uint32_t type);
-VTX_API int32_t DDCChangeReplicaType(ContextHandle context, uint32_t flags, const void* serverDN, uint32_t type);
+VTX_API int32_t DDCAddReplica(ContextHandle context, uint32_t flags, const void* serverDN,
+                              uint32_t type);
+VTX_API int32_t DDCChangeReplicaType(ContextHandle context, uint32_t flags, const void* serverDN,
+                                     uint32_t type);
 VTX_API int32_t DDCRemoveReplica(ContextHandle context, uint32_t flags, const void* serverDN);
 
 /* A partition on the connected server that hangs from no other. */
@@ -51,16 +53,22 @@ VTX_API int32_t DDCSendAllUpdates(ContextHandle context);
 #define PARTITIONS_OPTION_2 0x2u
 #define PARTITIONS_OPTION_3 0x4u
 
-typedef int32_t (*DCPartitionListCallback)(ContextHandle context, const void* serverDN, const void* partition, void* user);
+typedef int32_t (*DCPartitionListCallback)(ContextHandle context, const void* serverDN,
+                                           const void* partition, void* user);
 
 /* List the partitions that the connected server holds, in the two ways of vtx/list.h. `serverDN` is
  * NULL or has VTX_TUNED_NAME_SIZE bytes for the name of that server. */
-VTX_API int32_t DDCListPartitionsToCB(ContextHandle context, uint32_t options, uint32_t mask, DCPartitionListCallback callback, void* user);
-VTX_API int32_t DDCListPartitionsToBuffer(ContextHandle context, uint32_t options, uint32_t mask, uint32_t bufferSize, void* buffer, uint32_t* count, void* serverDN);
+VTX_API int32_t DDCListPartitionsToCB(ContextHandle context, uint32_t options, uint32_t mask,
+                                      DCPartitionListCallback callback, void* user);
+VTX_API int32_t DDCListPartitionsToBuffer(ContextHandle context, uint32_t options, uint32_t mask,
+                                          uint32_t bufferSize, void* buffer, uint32_t* count,
+                                          void* serverDN);
 
 /* The record of the partition whose root is the current entry; else ERR_NO_SUCH_PARTITION. */
-VTX_API int32_t DDCGetPartitionInfo(ContextHandle context, uint32_t mask, uint32_t bufferSize, void* buffer, void* serverDN);
+VTX_API int32_t DDCGetPartitionInfo(ContextHandle context, uint32_t mask, uint32_t bufferSize,
+                                    void* buffer, void* serverDN);
 
 /* Moves the current entry of `source` below that of `newParent`, which may be on another server.
  * `rdn` is its new name in the form of `source`, or NULL to keep the old one. */
-VTX_API int32_t DDCMoveEntry(ContextHandle source, ContextHandle newParent, uint32_t flags, const void* rdn);
+VTX_API int32_t DDCMoveEntry(ContextHandle source, ContextHandle newParent, uint32_t flags,
+                             const void* rdn);

@@ -1,10 +1,10 @@
 // Certificates made on the spot, on P-256 keys, and the server's side of TLS.
 #pragma once
 
-#include <openssl/types.h>
-
 #include <memory>
 #include <string>
+
+#include <openssl/types.h>
 
 namespace vtx::test {
 

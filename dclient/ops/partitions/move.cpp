@@ -21,8 +21,12 @@ struct Name {
 
 int32_t sendWithNames(Request& request, const Name& rdn, const Name& server) {
   request.record([&](Writer& writer) {
-    writer.check(withForm(rdn.context, [&](const CallerForm& form) { form.writeRDN(writer, rdn.text); })).align();
-    writer.check(withForm(server.context, [&](const CallerForm& form) { form.writeDN(writer, server.text); }));
+    writer
+        .check(
+            withForm(rdn.context, [&](const CallerForm& form) { form.writeRDN(writer, rdn.text); }))
+        .align();
+    writer.check(withForm(server.context,
+                          [&](const CallerForm& form) { form.writeDN(writer, server.text); }));
   });
   return request.send();
 }
@@ -33,7 +37,8 @@ int32_t beginMove(ContextHandle newParent, const Name& rdn, const Name& sourceSe
   return sendWithNames(request, rdn, sourceServer);
 }
 
-int32_t finishMove(ContextHandle source, uint32_t flags, uint32_t newParentID, const void* rdn, const Name& targetServer) {
+int32_t finishMove(ContextHandle source, uint32_t flags, uint32_t newParentID, const void* rdn,
+                   const Name& targetServer) {
   Request request{source, Verb::FinishMoveEntry, kMoveSize};
   request.version(0).u32(flags).entryID().u32(newParentID);
   return sendWithNames(request, {source, rdn}, targetServer);
@@ -45,11 +50,13 @@ int32_t DCBeginMoveEntry(ContextHandle context, const void* rdn, const void* sou
   return beginMove(context, {context, rdn}, {context, sourceServerDN});
 }
 
-int32_t DCFinishMoveEntry(ContextHandle context, uint32_t flags, uint32_t newParentID, const void* rdn, const void* targetServerDN) {
+int32_t DCFinishMoveEntry(ContextHandle context, uint32_t flags, uint32_t newParentID,
+                          const void* rdn, const void* targetServerDN) {
   return finishMove(context, flags, newParentID, rdn, {context, targetServerDN});
 }
 
-int32_t DCMoveEntry(ContextHandle source, ContextHandle newParent, uint32_t flags, const void* rdn) {
+int32_t DCMoveEntry(ContextHandle source, ContextHandle newParent, uint32_t flags,
+                    const void* rdn) {
   struct {
     const void* rdn;
     AnyRDN room;
@@ -67,5 +74,6 @@ int32_t DCMoveEntry(ContextHandle source, ContextHandle newParent, uint32_t flag
   const ScopedFlags sourceNames{source, 0, CTX_ESPEC_NAMES};
   const ScopedFlags targetNames{newParent, 0, CTX_ESPEC_NAMES};
   VTX_TRY(beginMove(newParent, {source, rdn}, {source, sourceServer.data()}));
-  return finishMove(source, flags, DCContextEntryID(newParent), rdn, {newParent, targetServer.data()});
+  return finishMove(source, flags, DCContextEntryID(newParent), rdn,
+                    {newParent, targetServer.data()});
 }

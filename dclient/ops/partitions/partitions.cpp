@@ -24,7 +24,8 @@ int32_t sendForPartition(ContextHandle context, Verb verb, uint32_t version, uin
   return request.send(kNoReply);
 }
 
-int32_t sendForReplica(ContextHandle context, Verb verb, uint32_t flags, const void* serverDN, uint32_t type) {
+int32_t sendForReplica(ContextHandle context, Verb verb, uint32_t flags, const void* serverDN,
+                       uint32_t type) {
   Request request{context, verb, kWithNameSize};
   request.version(0).u32(flags).entryID().u32(type).dn(serverDN);
   return request.send(kNoReply);
@@ -32,17 +33,30 @@ int32_t sendForReplica(ContextHandle context, Verb verb, uint32_t flags, const v
 
 }  // namespace
 
-int32_t DCSplitPartition(ContextHandle context, uint32_t flags) { return sendForPartition(context, Verb::SplitPartition, 0, flags); }
+int32_t DCSplitPartition(ContextHandle context, uint32_t flags) {
+  return sendForPartition(context, Verb::SplitPartition, 0, flags);
+}
 
-int32_t DCJoinPartitions(ContextHandle context, uint32_t flags) { return sendForPartition(context, Verb::JoinPartitions, 0, flags); }
+int32_t DCJoinPartitions(ContextHandle context, uint32_t flags) {
+  return sendForPartition(context, Verb::JoinPartitions, 0, flags);
+}
 
-int32_t DCAbortPartitionOperation(ContextHandle context, uint32_t flags) { return sendForPartition(context, Verb::AbortPartitionOperation, 3, flags); }
+int32_t DCAbortPartitionOperation(ContextHandle context, uint32_t flags) {
+  return sendForPartition(context, Verb::AbortPartitionOperation, 3, flags);
+}
 
-int32_t DCRepairTimeStamps(ContextHandle context, uint32_t flags) { return sendForPartition(context, Verb::RepairTimestamps, 0, flags); }
+int32_t DCRepairTimeStamps(ContextHandle context, uint32_t flags) {
+  return sendForPartition(context, Verb::RepairTimestamps, 0, flags);
+}
 
-int32_t DCAddReplica(ContextHandle context, uint32_t flags, const void* serverDN, uint32_t type) { return sendForReplica(context, Verb::AddReplica, flags, serverDN, type); }
+int32_t DCAddReplica(ContextHandle context, uint32_t flags, const void* serverDN, uint32_t type) {
+  return sendForReplica(context, Verb::AddReplica, flags, serverDN, type);
+}
 
-int32_t DCChangeReplicaType(ContextHandle context, uint32_t flags, const void* serverDN, uint32_t type) { return sendForReplica(context, Verb::ChangeReplicaType, flags, serverDN, type); }
+int32_t DCChangeReplicaType(ContextHandle context, uint32_t flags, const void* serverDN,
+                            uint32_t type) {
+  return sendForReplica(context, Verb::ChangeReplicaType, flags, serverDN, type);
+}
 
 int32_t DCRemoveReplica(ContextHandle context, uint32_t flags, const void* serverDN) {
   Request request{context, Verb::RemoveReplica, kWithNameSize};
@@ -76,4 +90,6 @@ int32_t DCReceiveAllUpdates(ContextHandle context, const void* serverDN) {
   return request.send(kNoReply);
 }
 
-int32_t DCSendAllUpdates(ContextHandle context) { return sendForPartition(context, Verb::PartitionFunction, 0, PARTITION_SEND_ALL_UPDATES); }
+int32_t DCSendAllUpdates(ContextHandle context) {
+  return sendForPartition(context, Verb::PartitionFunction, 0, PARTITION_SEND_ALL_UPDATES);
+}

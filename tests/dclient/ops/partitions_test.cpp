@@ -39,19 +39,29 @@ class Partitions : public ConnectedTest {
 };
 
 TEST_F(Partitions, AreChangedByOneRequestEach) {
-  const auto with = [](uint32_t version, uint32_t word) { return Bytes{}.words({version, word, kEntryID}); };
+  const auto with = [](uint32_t version, uint32_t word) {
+    return Bytes{}.words({version, word, kEntryID});
+  };
   expectCalls({
       {"split", [&] { return DDCSplitPartition(context, 5); }, Verb::SplitPartition, with(0, 5)},
       {"join", [&] { return DDCJoinPartitions(context, 5); }, Verb::JoinPartitions, with(0, 5)},
-      {"repair", [&] { return DDCRepairTimeStamps(context, 5); }, Verb::RepairTimestamps, with(0, 5)},
-      {"abort", [&] { return DDCAbortPartitionOperation(context, 5); }, Verb::AbortPartitionOperation, with(3, 5)},
+      {"repair", [&] { return DDCRepairTimeStamps(context, 5); }, Verb::RepairTimestamps,
+       with(0, 5)},
+      {"abort", [&] { return DDCAbortPartitionOperation(context, 5); },
+       Verb::AbortPartitionOperation, with(3, 5)},
       {"send all", [&] { return DDCSendAllUpdates(context); }, Verb::PartitionFunction, with(0, 2)},
-      {"add", [&] { return DDCAddReplica(context, 5, "T", 2); }, Verb::AddReplica, with(0, 5).u32(2).string(u"\\T")},
-      {"retype", [&] { return DDCChangeReplicaType(context, 5, "T", 2); }, Verb::ChangeReplicaType, with(0, 5).u32(2).string(u"\\T")},
-      {"remove", [&] { return DDCRemoveReplica(context, 5, "T"); }, Verb::RemoveReplica, with(0, 5).string(u"\\T")},
-      {"orphan", [&] { return DDCCreateOrphanPartition(context, "T"); }, Verb::CreateOrphanPartition, Bytes{}.words({0, 1}).string(u"\\T")},
-      {"no orphan", [&] { return DDCRemoveOrphanPartition(context); }, Verb::RemoveOrphanPartition, Bytes{}.words({0, 0, 8, 6, kEntryID})},
-      {"sync", [&] { return DDCRequestPartitionSync(context, 5); }, Verb::SyncPartition, Bytes{}.words({1, 0, 5, kEntryID})},
+      {"add", [&] { return DDCAddReplica(context, 5, "T", 2); }, Verb::AddReplica,
+       with(0, 5).u32(2).string(u"\\T")},
+      {"retype", [&] { return DDCChangeReplicaType(context, 5, "T", 2); }, Verb::ChangeReplicaType,
+       with(0, 5).u32(2).string(u"\\T")},
+      {"remove", [&] { return DDCRemoveReplica(context, 5, "T"); }, Verb::RemoveReplica,
+       with(0, 5).string(u"\\T")},
+      {"orphan", [&] { return DDCCreateOrphanPartition(context, "T"); },
+       Verb::CreateOrphanPartition, Bytes{}.words({0, 1}).string(u"\\T")},
+      {"no orphan", [&] { return DDCRemoveOrphanPartition(context); }, Verb::RemoveOrphanPartition,
+       Bytes{}.words({0, 0, 8, 6, kEntryID})},
+      {"sync", [&] { return DDCRequestPartitionSync(context, 5); }, Verb::SyncPartition,
+       Bytes{}.words({1, 0, 5, kEntryID})},
   });
 }
 
@@ -71,14 +81,16 @@ TEST_F(Partitions, AreListedToACallbackUntilItStops) {
   std::vector<std::string> seen;
   const auto note = [](ContextHandle, const void* serverDN, const void* record, void* user) {
     auto& lines = *static_cast<std::vector<std::string>*>(user);
-    lines.push_back(describe(*static_cast<const Record*>(record)) + " on " + static_cast<const char*>(serverDN));
+    lines.push_back(describe(*static_cast<const Record*>(record)) + " on " +
+                    static_cast<const char*>(serverDN));
     return lines.size() == 3 ? 7 : 0;
   };
-  EXPECT_EQ(run([&] { return DDCListPartitionsToCB(context, 0x6, kMask, note, &seen); },
-                {{Verb::ListPartitions, Bytes{}.words({1, 0x64, kLast, kMask}), 16384, page(5, {1, 2})},
-                 {Verb::ListPartitions, Bytes{}.words({1, 0x64, 5, kMask}), 16384, page(6, {3, 4})},
-                 {Verb::CloseIteration, Bytes{}.words({0, 6, 22}), 0}}),
-            7);
+  EXPECT_EQ(
+      run([&] { return DDCListPartitionsToCB(context, 0x6, kMask, note, &seen); },
+          {{Verb::ListPartitions, Bytes{}.words({1, 0x64, kLast, kMask}), 16384, page(5, {1, 2})},
+           {Verb::ListPartitions, Bytes{}.words({1, 0x64, 5, kMask}), 16384, page(6, {3, 4})},
+           {Verb::CloseIteration, Bytes{}.words({0, 6, 22}), 0}}),
+      7);
   EXPECT_THAT(seen, ElementsAre("1 T\\1 on T\\S", "2 T\\2 on T\\S", "3 T\\3 on T\\S"));
 }
 
@@ -89,8 +101,10 @@ TEST_F(Partitions, AreListedAlikeAtEveryBufferSizeThatHoldsOne) {
     std::vector<std::string> seen;
     for (uint32_t count = 1; count > 0;) {
       Bytes buffer(size);
-      ASSERT_EQ(DDCListPartitionsToBuffer(context, 0, kMask, size, buffer.data(), &count, nullptr), 0);
-      for (const Record& record : std::span{reinterpret_cast<Record*>(buffer.data()), count}) seen.push_back(describe(record));
+      ASSERT_EQ(DDCListPartitionsToBuffer(context, 0, kMask, size, buffer.data(), &count, nullptr),
+                0);
+      for (const Record& record : std::span{reinterpret_cast<Record*>(buffer.data()), count})
+        seen.push_back(describe(record));
     }
     ASSERT_THAT(seen, ElementsAre("1 T\\1", "2 T\\2", "3 T\\3")) << size;
   }
@@ -102,19 +116,24 @@ TEST_F(Partitions, OnlyTheOneAtTheCurrentEntryIsDescribed) {
     const char* dn;
   } record{9, "none"};
   char serverDN[VTX_TUNED_NAME_SIZE];
-  const auto get = [&] { return DDCGetPartitionInfo(context, 0x44, sizeof record, &record, serverDN); };
+  const auto get = [&] {
+    return DDCGetPartitionInfo(context, 0x44, sizeof record, &record, serverDN);
+  };
   const Bytes newest = Bytes{}.words({2, 0x6, kLast, 0x47, kEntryID});
 
-  EXPECT_EQ(run(get, {{Verb::ListPartitions, newest, 16384, page(kLast, {1, 2})}}), ERR_NO_SUCH_PARTITION);
-  EXPECT_EQ(run(get, {{Verb::ListPartitions, newest, 16384, page(kLast, {1}).slice(0, 40)}}), ERR_INVALID_RESPONSE);
+  EXPECT_EQ(run(get, {{Verb::ListPartitions, newest, 16384, page(kLast, {1, 2})}}),
+            ERR_NO_SUCH_PARTITION);
+  EXPECT_EQ(run(get, {{Verb::ListPartitions, newest, 16384, page(kLast, {1}).slice(0, 40)}}),
+            ERR_INVALID_RESPONSE);
   EXPECT_EQ(record.number, 9U);
 
   const Bytes bare = Bytes{}.u32(6).string(u"\\T\\S").align().words({1, 0x3, kEntryID});
-  EXPECT_EQ(run(get, {{Verb::ListPartitions, newest, 16384, {}, ERR_INVALID_API_VERSION},
-                      {Verb::ListPartitions, Bytes{}.words({1, 0x6, kLast, 0x47}), 16384, page(5, {1})},
-                      {Verb::ListPartitions, Bytes{}.words({1, 0x6, 5, 0x47}), 16384, bare},
-                      {Verb::CloseIteration, Bytes{}.words({0, 6, 22}), 0}}),
-            0);
+  EXPECT_EQ(
+      run(get, {{Verb::ListPartitions, newest, 16384, {}, ERR_INVALID_API_VERSION},
+                {Verb::ListPartitions, Bytes{}.words({1, 0x6, kLast, 0x47}), 16384, page(5, {1})},
+                {Verb::ListPartitions, Bytes{}.words({1, 0x6, 5, 0x47}), 16384, bare},
+                {Verb::CloseIteration, Bytes{}.words({0, 6, 22}), 0}}),
+      0);
   EXPECT_EQ(record.number, 0U);
   EXPECT_EQ(record.dn, nullptr);
   EXPECT_STREQ(serverDN, "T\\S");

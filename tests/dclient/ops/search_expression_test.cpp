@@ -126,7 +126,7 @@ TEST_F(SearchExpressionTest, SendsForEachItemTypeItsOwnFields) {
 }
 
 TEST_F(SearchExpressionTest, PassesTheExtendedFormToValues) {
-  const DCReplicaPointer replica{.dn = str(u".TREE."), .extra = 0x55};
+  const DCReplicaPointer replica{.dn = str(u"\\TREE"), .extra = 0x55};
   const DCVALUE item{.type = ITEM_VALUE_1, .syntax = SYNTAX_REPLICA_POINTER, .value = &replica};
   const DCSearchExp node{SEARCH_ITEM, &item};
   ASSERT_EQ(encode(&node), 0);

@@ -35,7 +35,8 @@ void finishMove(VerbCall& call) {
   DirectoryServer& target = namedServer(call);
 
   const Arrival expected = std::exchange(target.state<Arrival>(), {});
-  if (expected.parentID != parentID || expected.rdn != rdn || expected.from != &call.server.self()) {
+  if (expected.parentID != parentID || expected.rdn != rdn ||
+      expected.from != &call.server.self()) {
     throw Refusal{ERR_INVALID_REQUEST};
   }
   call.directory.move(entry, target.entryOf(parentID), rdn);
