@@ -146,6 +146,7 @@ DDCReadToCB = DCReadToCB;
 DDCReadToBuffer = DCReadToBuffer;
 DDCReadReferenceToCB = DCReadReferenceToCB;
 DDCReadReferenceToBuffer = DCReadReferenceToBuffer;
+
 /* vtx/streams.h */
 DDCOpenStream = DCOpenStream;
 DDCReadStream = DCReadStream;
@@ -171,6 +172,7 @@ DDCClearAddressConns = DCClearAddressConns;
 DDCAddReferralToBAC = DCAddReferralToBAC;
 DDCRemoveReferralFromBAC = DCRemoveReferralFromBAC;
 DDCClearReferralConns = DCClearReferralConns;
+
 /* vtx/resolve.h */
 DDCResolveName = DCResolveName;
 DDCResolveNameWithConstraint = DDCResolveWithConstraint;
@@ -194,6 +196,7 @@ DDCListPartitionsToCB = DCListPartitionsToCB;
 DDCListPartitionsToBuffer = DCListPartitionsToBuffer;
 DDCGetPartitionInfo = DCGetPartitionInfo;
 DDCMoveEntry = DCMoveEntry;
+
 /* vtx/identity.h */
 DDCAddIdentity = DCAddIdentity;
 DDCLoginWithStuff = DCLoginWithStuff;
@@ -217,6 +220,7 @@ DDCChangePassword = DCChangePassword;
 DDCVerifyPassword = DCVerifyPassword;
 DDCGetPublicKey = DCGetPublicKey;
 DDCSetPublicKey = DCSetPublicKey;
+
 /* vtx/search_expression.h */
 DDCWPutSearchExp = DCWPutSearchExp;
 DDCWGetSearchExp = DCWGetSearchExp;

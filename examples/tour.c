@@ -8,6 +8,7 @@
 #include <vtx/vtx.h>
 
 /* A new context takes names in the slash notation, as text in the process's locale. */
+static const char kTree[] = "\\ACME";
 static const char kDepartment[] = "\\ACME\\O=Sales";
 static const char kUser[] = "\\ACME\\O=Sales\\OU=East\\CN=Eve";
 static const char kNewUser[] = "\\ACME\\O=Sales\\CN=Cid";
@@ -17,6 +18,9 @@ static const char kAdministrator[] = "\\ACME\\CN=Admin";
 static const char kPassword[] = "eve-secret";
 
 enum { kRoomPerValue = 4096 };
+
+/* The scope under which these servers search an entry and everything below it. */
+enum { kSubtree = 2 };
 
 /* Unless `call` gives 0, reports its result and returns it. */
 #define TRY(call)                                                         \
@@ -99,6 +103,24 @@ static int32_t listDepartment(ContextHandle context) {
   return 0;
 }
 
+static int32_t printName(ContextHandle context, const void* entry, void* user) {
+  (void)context;
+  (void)user;
+  printf("  %s\n", *(const char* const*)entry); /* ENTRY_DN */
+  return 0;
+}
+
+/* A search follows the servers' referrals into every partition within its scope. */
+static int32_t searchTree(ContextHandle context) {
+  const DCVALUE hasTitle = {.type = ITEM_ATTRIBUTE, .attribute = "Title"};
+  const DCSearchExp expression = {SEARCH_ITEM, &hasTitle};
+  DCSearchFilter filter = {
+      .scope = kSubtree, .mask = ENTRY_DN, .infoType = INFO_VALUES, .expression = &expression};
+  printf("Entries with a title in %s\n", kTree);
+  TRY(DDCResolveName(context, RESOLVE_READABLE, kTree));
+  return DDCSearchToCB(context, &filter, kRoomPerValue, printName, NULL, NULL, NULL);
+}
+
 static int32_t logIn(ContextHandle context) {
   char name[VTX_LOCAL_DN_SIZE];
   TRY(DDCResolveName(context, RESOLVE_WRITABLE, kUser));
@@ -158,6 +180,7 @@ static int32_t takeSteps(ContextHandle context) {
   TRY(authenticateElsewhere(context));
   TRY(readUser(context));
   TRY(listDepartment(context));
+  TRY(searchTree(context));
   TRY(createUser(context));
   TRY(promoteUser(context));
   TRY(removeUser(context));
