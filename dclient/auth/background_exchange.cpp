@@ -59,7 +59,7 @@ int32_t BackgroundExchange::begin(Request& request) {
   VTX_TRY(ATGetRandom(sizeof nonce_, &nonce_));
   return tryVersions({1, 0}, [&](uint32_t version) {
     if (version == 0) {
-      VTX_TRY(DCNameToID(handle_, RESOLVE_CREATE_ID, dn.data()));
+      VTX_TRY(DCNameToID(handle_, RESOLVE_ENTRY_ID_2, dn.data()));
       request.version(version).entryID().u32(nonce_);
     } else {
       request.version(version).dn(dn.data()).align().u32(nonce_);

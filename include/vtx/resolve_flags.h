@@ -12,7 +12,7 @@
 
 /* Either of these asks the connected server alone for the entry's ID, without a walk. */
 #define RESOLVE_ENTRY_ID 0x1u
-#define RESOLVE_CREATE_ID 0x10u /* the server makes up an ID for an entry that it does not hold */
+#define RESOLVE_ENTRY_ID_2 0x10u /* only the server tells it from the first */
 /* With those two: the entry must be one that the server knows of but does not hold. */
 #define RESOLVE_NOT_LOCAL 0x40000u
 

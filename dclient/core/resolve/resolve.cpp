@@ -253,10 +253,10 @@ void DCSetRNCache(UseRNCacheHook use, VerifyRNCacheHook verify) {
 }
 
 uint32_t CleanNameFlags(uint32_t flags) {
-  constexpr uint32_t kMakeID = RESOLVE_CREATE_ID | RESOLVE_NO_WALK_OPTION;
-  if (hasAny(flags, RESOLVE_ID_OPTION_2)) flags &= ~(kMakeID | RESOLVE_ID_OPTION_1);
+  constexpr uint32_t kAsksForBoth = RESOLVE_ENTRY_ID_2 | RESOLVE_NO_WALK_OPTION;
+  if (hasAny(flags, RESOLVE_ID_OPTION_2)) flags &= ~(kAsksForBoth | RESOLVE_ID_OPTION_1);
 
-  if (hasAny(flags, kMakeID))
+  if (hasAny(flags, kAsksForBoth))
     return (flags & RESOLVE_ID_OPTION_1) | kNameToIDFlags | RESOLVE_FOLLOW_ALIASES;
   if (hasAny(flags, RESOLVE_ENTRY_ID))
     return flags &

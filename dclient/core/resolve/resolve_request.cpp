@@ -17,7 +17,7 @@ namespace {
 
 // Such requests say nothing of how fast a server resolves.
 constexpr uint32_t kUntimedFlags =
-    RESOLVE_CREATE_ID | RESOLVE_SERVER_WALKS | RESOLVE_NO_WALK_OPTION | RESOLVE_ID_OPTION_1;
+    RESOLVE_ENTRY_ID_2 | RESOLVE_SERVER_WALKS | RESOLVE_NO_WALK_OPTION | RESOLVE_ID_OPTION_1;
 
 // The same in every request that has a specifier, and just before it.
 constexpr std::array<uint32_t, 5> kSpecifierPreamble{6, 0, 0, 4, 0};

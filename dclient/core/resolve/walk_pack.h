@@ -72,7 +72,7 @@ VTX_API void DCFreeWalkPack(WALKPACK* pack);
 namespace vtx {
 
 // Either flag asks the connected server for an ID, and for nothing else.
-constexpr uint32_t kNameToIDFlags = RESOLVE_ENTRY_ID | RESOLVE_CREATE_ID;
+constexpr uint32_t kNameToIDFlags = RESOLVE_ENTRY_ID | RESOLVE_ENTRY_ID_2;
 constexpr uint32_t kNoWalkFlags = kNameToIDFlags | RESOLVE_NO_WALK_OPTION;
 
 // Calls `visit` with each class of a constraint and the names of its attributes.

@@ -34,7 +34,7 @@ class Resolver {
     const Entry& deepest = *found_.back();
     const bool whole = found_.size() == path_.size();
 
-    if (has(RESOLVE_ENTRY_ID | RESOLVE_CREATE_ID)) return tellID(call_.directory.at(path_));
+    if (has(RESOLVE_ENTRY_ID | RESOLVE_ENTRY_ID_2)) return tellID(call_.directory.at(path_));
     if (!server_.holds(deepest)) return refer();
     if (!deepest.aliasOf.empty() && (!whole || has(RESOLVE_FOLLOW_ALIASES)))
       return tellAlias(deepest);
@@ -57,9 +57,10 @@ class Resolver {
                                   : specifier.path;
   }
 
+  // These servers take RESOLVE_ENTRY_ID_2 to ask for the ID of an entry held elsewhere too.
   void tellID(const Entry& entry) {
     const bool held = server_.holds(entry);
-    if (!held && !has(RESOLVE_CREATE_ID | RESOLVE_NOT_LOCAL)) throw Refusal{ERR_NO_SUCH_ENTRY};
+    if (!held && !has(RESOLVE_ENTRY_ID_2 | RESOLVE_NOT_LOCAL)) throw Refusal{ERR_NO_SUCH_ENTRY};
     call_.reply.u32(!held && has(RESOLVE_NOT_LOCAL) ? kKnownEntry : kLocalEntry)
         .u32(server_.idOf(entry));
   }
