@@ -4,7 +4,8 @@
 #include "vtx/module.h"
 
 /* Starts the library, or counts one more user of it. Match each call that returns 0 with DDSExit.
- * `module` stands for the caller; see OVP_ModGetHandle.
+ * `module` stands for the caller; see OVP_ModGetHandle. Only the directory server passes NULL,
+ * which asks for its own password manager.
  *
  * The first start reads vtx.conf (or the file that VTX_CONF names) and the DCLIENTDEBUG variables,
  * sets the process's locale from the environment, starts one thread, takes the host's own server
