@@ -153,6 +153,18 @@ DDCReadStream = DCReadStream;
 DDCWriteStream = DCWriteStream;
 DDCCloseStream = DCCloseStream;
 
+/* vtx/drivers.h */
+DDCSetIntegrationDriverSet = DCSetIntegrationDriverSet;
+DDCGetIntegrationDriverSet = DCGetIntegrationDriverSet;
+DDCSetIntegrationDriverState = DCSetIntegrationDriverState;
+DDCGetIntegrationDriverState = DCGetIntegrationDriverState;
+DDCReSyncDriver = DCReSyncDriver;
+DDCUpdateDriverTimestamp = DCUpdateDriverTimestamp;
+DDCSetReplicationFilter = DCSetReplicationFilter;
+DDCGetReplicationFilter = DCGetReplicationFilter;
+DDCSetIntegrationDriverFilter = DCSetIntegrationDriverFilter;
+DDCGetIntegrationDriverFilter = DCGetIntegrationDriverFilter;
+
 /* vtx/console.h */
 DDCExplicitReload = DCExplicitReload;
 DDCScheduleProcess = DCScheduleProcess;

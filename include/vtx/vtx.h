@@ -12,6 +12,7 @@
 #include "vtx/console.h"
 #include "vtx/context.h"
 #include "vtx/crypto.h"
+#include "vtx/drivers.h"
 #include "vtx/entry_info.h"
 #include "vtx/entry_queries.h"
 #include "vtx/errors.h"
