@@ -1,9 +1,11 @@
 #include "dclient/ops/search/referral_list.h"
 #include "tests/dclient/ops/search_recorder.h"
-#include "tests/support/directory/directory.h"
+#include "tests/support/directory/login.h"
+#include "tests/support/directory/sample_fixture.h"
 #include "tests/support/trace_capture.h"
+#include "vtx/iterator.h"
+#include "vtx/login.h"
 #include "vtx/memory.h"
-#include "vtx/resolve.h"
 
 namespace vtx::test {
 namespace {
@@ -124,24 +126,29 @@ TEST_F(PartitionSearchTest, ExpectsExtendedReplicaPointersAsTheVersionSays) {
   DCAttributeSelection selection{};
   filter.selection = &selection;
   filter.mask = ENTRY_FLAGS;
-  const auto extraOf = [&](uint32_t version) {
-    const Bytes replica = Bytes{}.string(u"\\TREE").align().words({1, 2, 0, 0});
+  const auto keepExtra = [](ContextHandle, const DCVALUE* value, void* extra) {
+    *static_cast<uint32_t*>(extra) = static_cast<const DCReplicaPointer*>(value->value)->extra;
+    return 0;
+  };
+  struct Row {
+    uint32_t version, asked, extra;
+  };
+  for (const Row& row : {Row{3, 1, 0}, {4, 0, 0x55}, {5, 0, 0}, {5, 1, 0x55}}) {
+    Bytes replica = Bytes{}.string(u"\\TREE").align().words({1, 2});
+    if (row.extra != 0) replica.u32(row.extra);
     server.reply(Bytes{}
                      .words({kNone, 0, 1, 0, 1, 0, 1, 1, SYNTAX_REPLICA_POINTER})
                      .string(u"R")
                      .u32(1)
-                     .counted(replica)
-                     .words({0, 1, 4})
-                     .string(u"\\TREE\\O=A"));
-    // Only a decoder that takes the extra word stays in step up to the referral.
-    seen.events.clear();
-    DDCSearchFromPartition(context, version, &filter, kSize, nullptr, nullptr, nullptr,
-                           Recorder::onReferral, &seen, nullptr);
-    return seen.log() == "4 at O=A";
-  };
-  EXPECT_TRUE(extraOf(4));
-  selection.extendedReplicas = 1;
-  EXPECT_TRUE(extraOf(5));
+                     .counted(replica.u32(0))
+                     .words({0, 0}));
+    selection.extendedReplicas = row.asked;
+    uint32_t extra = 1;
+    EXPECT_EQ(DDCSearchFromPartition(context, row.version, &filter, kSize, nullptr, keepExtra,
+                                     &extra, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(extra, row.extra) << row.version;
+  }
 }
 
 TEST_F(PartitionSearchTest, DeliversEntriesValuesAndReferralsPageByPage) {
@@ -424,6 +431,33 @@ TEST_F(ChaseTest, TakesNoMoreMemoryForMorePages) {
   EXPECT_EQ(search(), 5);
   EXPECT_EQ(far.verbsServed().back(), Verb::CloseIteration);
   EXPECT_EQ(far.openIterations(), 0);
+}
+
+using SearchAsUserTest = SampleTreeTest;
+
+TEST_F(SearchAsUserTest, AuthenticatesAtEveryServerBeforeItAsks) {
+  const auto requireEve = [](VerbCall& call) {
+    if (call.connection.state<Client>().name != sample::kEve) throw Refusal{ERR_NO_ACCESS};
+  };
+  directory.on(Verb::Search, [=](VerbCall& call) {
+    requireEve(call);
+    call.reply = page(kNone, {}, {sample::kTree});
+  });
+  directory.on(Verb::Iterator, [=](VerbCall& call) {
+    requireEve(call);
+    call.reply.words({kNone, 0, ITER_SEND});
+  });
+  ASSERT_EQ(resolve(sample::kEve, RESOLVE_WRITABLE), 0);
+  ASSERT_EQ(DDCLogin(context, "eve-secret"), 0);
+
+  EXPECT_EQ(DDCSearchToCB(context, nullptr, kSize, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(directory.alpha.verbsServed().back(), Verb::Search);
+
+  ASSERT_EQ(resolve(sample::kSales, RESOLVE_MASTER), 0);
+  DCIter iterator{.context = context};
+  const auto ignore = [](DCIter*, void*) { return 0; };
+  EXPECT_EQ(DDCIteratorToCB(ITER_SEND, &iterator, kSize, ignore, nullptr, nullptr, nullptr), 0);
+  DMFree(iterator.commands);
 }
 
 }  // namespace
