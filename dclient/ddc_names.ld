@@ -191,6 +191,12 @@ DDCResolveNameWithConstraint = DDCResolveWithConstraint;
 DDCNameToID = DCNameToID;
 DDCResolveNameToAddresses = DCGetAddressesOfEntry;
 
+/* vtx/backup.h */
+DDCBackupEntryToCB = DCBackupEntryToCB;
+DDCBackupEntryWithPassToCB = DCBackupEntryWithPassToCB;
+DDCRestoreEntry = DCRestoreEntry;
+DDCRestoreEntryWithPass = DCRestoreEntryWithPass;
+
 /* vtx/partitions.h */
 DDCSplitPartition = DCSplitPartition;
 DDCJoinPartitions = DCJoinPartitions;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vtx/address.h"
+#include "vtx/backup.h"
 #include "vtx/bad_addresses.h"
 #include "vtx/ber.h"
 #include "vtx/caller_form.h"
