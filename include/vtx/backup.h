@@ -3,7 +3,8 @@
  * The data is opaque. A `password`, which may be NULL, has the server protect it. The password
  * travels encrypted with the server's public key and is not kept; any error of finding that key
  * ends the call. With CTXE_BACKUP_OPTION a server that lacks the newest form of these requests
- * gives ERR_INVALID_API_VERSION, where otherwise an older form is tried. */
+ * gives ERR_INVALID_API_VERSION, where otherwise an older form is tried.
+ * Setting that option also switches the context's present connection to TLS. */
 #pragma once
 
 #include "vtx/types.h"

@@ -72,6 +72,8 @@ TEST_F(BackupTest, SizesPagesAndClosesWhatItLeaves) {
 
 TEST_F(BackupTest, OptionForbidsOlderVersionsExceptInPlainBackup) {
   ASSERT_EQ(DDCSetContextFlagSet(context, CTX_SET_EXTENDED, CTXE_BACKUP_OPTION, 0), 0);
+  // The option also asks the connection for TLS, which this server lacks.
+  ASSERT_EQ(DDCSetContextFlagSet(context, CTX_SET_SECURITY, 0, CTXS_TLS), 0);
   const Verb verb = Verb::BackupEntry;
   EXPECT_EQ(run(backUp(), {tooNew(verb, page(kNone), kPageRoom),
                            {verb, Bytes{}.words({0, kNone, kEntryID, 0}), kPageRoom, word(kNone)}}),
