@@ -11,6 +11,7 @@ declare -A packages=(
           krb5-kdc krb5-admin-server krb5-user"
   [i386]="g++-multilib libssl-dev:i386 linux-libc-dev:i386 libgssapi-krb5-2:i386 qemu-user"
   [lint]="clang-format clang-tidy git googletest"
+  [fuzz]="clang libclang-rt-dev googletest iproute2"
 )
 
 as_root() {
