@@ -10,6 +10,7 @@ declare -A packages=(
   [test]="googletest iproute2 locales ca-certificates dnsmasq-base
           krb5-kdc krb5-admin-server krb5-user"
   [i386]="g++-multilib libssl-dev:i386 linux-libc-dev:i386 libgssapi-krb5-2:i386 qemu-user"
+  [install]="pkg-config binutils"
   [lint]="clang-format clang-tidy git googletest"
   [fuzz]="clang libclang-rt-dev googletest iproute2"
 )
