@@ -1,0 +1,82 @@
+// Fuzzing the replies of directory verbs through the exported calls that send them.
+//
+// The library is started once. Each input runs one call on a fresh local context, whose verbs the
+// host's agent answers from the input instead of a server. An input is
+//
+//   u8 selector     the call (selector / 2, modulo the table) and the context's form (bit 0:
+//                   UTF-16, else 8-bit text)
+//   then one reply per verb, in the order the call sends them:
+//     u8 code       0 for success, 255 for ERR_BAD_STATION_NUMBER, else -(600 + code)
+//     u16 length    little-endian; the reply length that the agent reports
+//     the bytes     `length` of them, or what is left of the input
+//
+// The agent copies at most the reply room that the call offers, and reports the length as given,
+// so that replies longer than the room and shorter than their length are tried too. Once the input
+// is used up every verb fails with ERR_REMOTE_FAILURE. Verbs that close an iteration take no reply
+// from the input: the calls read nothing of theirs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vtx/context.h"
+#include "vtx/values.h"
+
+namespace vtx::fuzz {
+
+// The context that a call runs on: local, without a connection, with a current entry, in the
+// form that the selector chose.
+class Context {
+ public:
+  Context(ContextHandle handle, bool unicode) : handle_(handle), unicode_(unicode) {}
+
+  ContextHandle handle() const { return handle_; }
+  operator ContextHandle() const { return handle_; }
+  bool unicode() const { return unicode_; }
+
+  // `units` in the context's form, lasting until the call returns.
+  const void* text(std::u16string_view units) const;
+
+ private:
+  ContextHandle handle_;
+  bool unicode_;
+};
+
+// One exported call, issued with fixed and valid arguments. Caller buffers have exactly their
+// documented size, and whatever the call hands back is looked at.
+struct VerbCall {
+  const char* name;
+  void (*run)(const Context& context);
+};
+
+// The whole of LLVMFuzzerTestOneInput for a table of calls.
+int runVerbCall(std::span<const VerbCall> calls, const uint8_t* data, size_t size);
+
+// Stops the fuzzer with a message: a result that was reported as success is wrong.
+[[noreturn]] void fail(const char* what);
+
+// Reads each byte, so that the sanitizers see a block that is too small or uninitialised.
+void lookAt(const void* bytes, size_t size);
+
+// Where a call stores its results: pointers it hands back must lie within, and a null `area` is
+// anywhere.
+using Area = std::span<const uint8_t>;
+inline Area anywhere() { return {}; }
+Area areaOf(const void* buffer, size_t size);
+
+// Checks terminated text of the context's form that lies in `area`, and returns its byte size.
+size_t lookAtText(const Context& context, const void* text, Area area = {});
+
+// Checks a value of a result and all that it points to.
+void lookAtValue(const Context& context, const DCVALUE& value, Area area = {});
+
+// Checks an entry-information record of the fields in `mask`. Returns its size.
+size_t lookAtEntry(const Context& context, const void* record, uint32_t mask, Area area = {});
+
+// The number of verbs that the current input has answered, closes of iterations included.
+uint32_t verbsAnswered();
+
+}  // namespace vtx::fuzz
