@@ -13,6 +13,9 @@ install(TARGETS vtxsdk EXPORT vtxsdkTargets
 install(TARGETS pkv2 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 get_property(modules GLOBAL PROPERTY VTX_MODULES)
 install(TARGETS ${modules} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/vtx-modules)
+# Builds all that is installed, and nothing else.
+add_custom_target(shipped)
+add_dependencies(shipped vtxsdk pkv2 ${modules})
 install(DIRECTORY include/vtx TYPE INCLUDE FILES_MATCHING PATTERN "*.h")
 
 install(EXPORT vtxsdkTargets NAMESPACE vtxsdk:: DESTINATION ${VTX_INSTALL_CMAKEDIR})
