@@ -83,7 +83,16 @@ void lookAtAddresses(uint32_t count, const NCADDRESS* addresses,
 ESpec namedSpec() {
   ESpec spec{};
   spec.type = ESPEC_NAME;
-  spec.named = {nullptr, u".CN=Eve.OU=East.O=Sales.T=ACME."};
+  spec.named = {nullptr, u".CN=Eve.OU=East.O=Sales.T=FUZZ."};
+  return spec;
+}
+
+const TIMESTAMP kTimeStamps[] = {{1, 1, 0}, {2, 1, 0}, {3, 1, 0}};
+
+ESpec tunedSpec() {
+  ESpec spec{};
+  spec.type = ESPEC_TUNED;
+  spec.tuned = {3, kTimeStamps, nullptr, u".CN=Eve.O=Sales.T=FUZZ."};
   return spec;
 }
 
@@ -164,6 +173,16 @@ const VerbCall kCalls[] = {
        const DCResolverConstraint constraint{
            CONSTRAINT_CLASSES, RESOLVE_READABLE, 300, 1, accepted, 1, refused, 0, nullptr, classes};
        const ESpec spec = namedSpec();
+       DDCResolveWithConstraint(c, &constraint, &spec);
+     }},
+    {"resolve a tuned name",
+     [](const Context& c) {
+       const ESpec spec = tunedSpec();
+       DCResolverConstraint constraint{};
+       constraint.type = CONSTRAINT_PLAIN;
+       constraint.flags = RESOLVE_READABLE;
+       DDCResolveWithConstraint(c, &constraint, &spec);
+       constraint.flags = RESOLVE_ENTRY_ID;
        DDCResolveWithConstraint(c, &constraint, &spec);
      }},
     {"name to ID",
