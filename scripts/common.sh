@@ -13,6 +13,7 @@ declare -A packages=(
   [install]="pkg-config binutils"
   [lint]="clang-format clang-tidy git googletest"
   [fuzz]="clang libclang-rt-dev googletest iproute2"
+  [bench]="libbenchmark-dev"
 )
 
 as_root() {
