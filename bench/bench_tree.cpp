@@ -12,7 +12,7 @@ using test::Bytes;
 using test::textAttribute;
 using test::VerbCall;
 
-constexpr uint32_t kGroupSize = 1000;
+constexpr uint32_t kGroupSize = 100;
 constexpr uint32_t kStreamHandle = 0x5354;
 
 std::u16string digits(const char* format, uint32_t number) {
@@ -45,7 +45,7 @@ void addStreamVerbs(test::Directory& directory) {
 }  // namespace
 
 std::u16string userName(uint32_t number) {
-  return u"\\T\\O=t\\OU=" + digits("g%03u", number / kGroupSize) + u"\\CN=" +
+  return u"\\T\\O=t\\OU=" + digits("g%04u", number / kGroupSize) + u"\\CN=" +
          digits("user%06u", number);
 }
 
@@ -60,7 +60,7 @@ BenchTree::BenchTree(uint32_t users)
   test::Entry* group = nullptr;
   for (uint32_t number = 0; number < users; ++number) {
     if (number % kGroupSize == 0)
-      group = &add(base, u"OU=" + digits("g%03u", number / kGroupSize), u"Organizational Unit");
+      group = &add(base, u"OU=" + digits("g%04u", number / kGroupSize), u"Organizational Unit");
     const std::u16string id = digits("%06u", number);
     test::Entry& user =
         add(*group, u"CN=user" + id, u"Person",

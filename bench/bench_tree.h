@@ -9,7 +9,7 @@
 
 namespace vtx::bench {
 
-// `\T\O=t\OU=gNNN\CN=userNNNNNN`, a thousand users to each group.
+// `\T\O=t\OU=gNNNN\CN=userNNNNNN`, a hundred users to each group.
 std::u16string userName(uint32_t number);
 
 inline constexpr char kTreeName[] = "\\T";

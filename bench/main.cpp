@@ -1,8 +1,6 @@
-// The speed of the library against the bare socket, on loopback. Each floor exchanges the very bytes
-// of its benchmark with the same server through bare send and recv. docs/performance.md tells how
-// to read the figures.
-#include <benchmark/benchmark.h>
-
+// The speed of the library against the bare socket, on loopback. Each floor exchanges the very
+// bytes of its benchmark with the same server through bare send and recv. docs/performance.md tells
+// how to read the figures.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/bench_tree.h"
 #include "bench/heap_meter.h"
@@ -30,7 +30,8 @@ constexpr uint32_t kMaxContexts = 32768;
 constexpr uint32_t kEntryInfoVerb = 2;
 
 void check(int32_t error, const char* what) {
-  if (error != 0) throw std::runtime_error(std::string(what) + " failed with " + std::to_string(error));
+  if (error != 0)
+    throw std::runtime_error(std::string(what) + " failed with " + std::to_string(error));
 }
 
 // What the callbacks saw, so that none of their work can be left out.
@@ -365,7 +366,8 @@ void SearchHeap(benchmark::State& state) {
     searchOnce(context, base, seen);
     state.counters["peak_heap_bytes"] = static_cast<double>(meter.count().peakBytes);
   }
-  if (seen.entries != uint64_t{users} * static_cast<uint64_t>(state.iterations())) throw std::runtime_error("entries missed");
+  if (seen.entries != uint64_t{users} * static_cast<uint64_t>(state.iterations()))
+    throw std::runtime_error("entries missed");
 }
 BENCHMARK(SearchHeap)->Arg(1000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -28,7 +28,9 @@ constexpr uint8_t kDestroy = 0x55;
 constexpr uint8_t kReply = 0x33;
 constexpr uint8_t kAcknowledgement = 0x99;
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void fail(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
 uint32_t be32(const char* bytes) {
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
@@ -119,8 +121,7 @@ int connectToLoopback(uint16_t port) {
   return socket;
 }
 
-PreparedServer::PreparedServer(uint16_t upstreamPort)
-    : upstreamPort_(upstreamPort) {
+PreparedServer::PreparedServer(uint16_t upstreamPort) : upstreamPort_(upstreamPort) {
   listener_ = listenOnLoopback(port_);
   acceptor_ = std::thread([this] { accept(); });
 }
