@@ -93,7 +93,8 @@ class World {
 
   // The same, on a server of the tree itself, not the prepared one.
   ContextHandle directContextAt(test::DirectoryServer& server, const std::u16string& name,
-                                uint32_t securityFlags = 0) {
+                                uint32_t securityFlags = 0,
+                                uint32_t resolveFlags = RESOLVE_READABLE) {
     ContextHandle context = VTX_NO_HANDLE;
     check(DDCCreateContext(module_, &context), "DDCCreateContext");
     check(DDCSetContextFlags(context, CTX_PRIVATE_CONNECTION | CTX_STAY_ON_SERVER, 0),
@@ -107,7 +108,7 @@ class World {
     check(DDCConnectToAddress(context, 0, TRANSPORT_TCP, static_cast<uint32_t>(address.size()),
                               address.data()),
           "DDCConnectToAddress");
-    check(DDCResolveName(context, RESOLVE_READABLE, eightBit(name).c_str()), "DDCResolveName");
+    check(DDCResolveName(context, resolveFlags, eightBit(name).c_str()), "DDCResolveName");
     return context;
   }
 
@@ -329,13 +330,13 @@ void Request(benchmark::State& state) {
 }
 BENCHMARK(Request);
 
-// These two go to the tree's own servers, whose work is therefore part of the figures.
+// These two go to the tree's own servers, whose work is therefore part of the figures. A logout
+// ends the connection, so each login starts from the server's address.
 void Login(benchmark::State& state) {
   World& world = World::get();
-  const Context context{world.directContextAt(world.tree.plain, userName(kReadUser))};
-  const std::string name = eightBit(userName(kReadUser));
+  const std::u16string user = userName(kReadUser);
   for (auto _ : state) {
-    check(DDCResolveName(context, RESOLVE_WRITABLE, name.c_str()), "DDCResolveName");
+    const Context context{world.directContextAt(world.tree.plain, user, 0, RESOLVE_WRITABLE)};
     check(DDCLogin(context, kPassword), "DDCLogin");
     check(DDCLogout(context), "DDCLogout");
   }
