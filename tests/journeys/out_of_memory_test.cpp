@@ -20,6 +20,7 @@ constexpr char16_t kDan[] = u"\\ACME\\O=Sales\\CN=Dan";
 constexpr uint32_t kRoomPerValue = 4096;
 constexpr uint32_t kSubtree = 2;
 constexpr uint32_t kTransactionHandle = 7;
+constexpr size_t kRefreshAllocations = 4;  // those of reading the configuration file again
 
 OVP_ModHandle_t* ownModule() {
   OVP_ModHandle_t* own = nullptr;
@@ -43,6 +44,7 @@ struct Outcome {
   std::vector<std::string> transcript;
   std::string failedStep;  // empty when every step succeeded
   int32_t error = 0;
+  bool metFailure = false;
 };
 
 // One run from the start of the library to its stop. The steps go on while they succeed, and each
@@ -99,9 +101,15 @@ class Journey {
     return DDCSetContextFlags(context_, CTX_UNICODE, 0);
   }
 
+  // The host's own server, which the configuration names, is the library's default.
   int32_t connect() {
-    const Bytes address = directory_.alpha.address();
-    return DDCConnectToAddress(context_, 0, TRANSPORT_TCP, address.size(), address.data());
+    TransportType type = 0;
+    uint32_t length = 0;
+    uint8_t address[ADDRESS_SIZE_PORT_IPV6] = {};
+    if (const int32_t error = DDCGetDefaultAddress(&type, sizeof address, &length, address))
+      return error;
+    note("default address " + testing::PrintToString(Bytes(address, length)));
+    return DDCConnectToAddress(context_, 0, type, length, address);
   }
 
   int32_t noteServer() {
@@ -297,6 +305,7 @@ class OutOfMemory : public testing::Test {
       EXPECT_EQ(heldLocks(), locks) << "after the step " << step;
       if (failure && failure->happened() && met.empty()) met = step;
     });
+    outcome.metFailure = failure && failure->happened();
     failure.reset();
     if (!outcome.failedStep.empty()) {
       EXPECT_EQ(outcome.failedStep, met) << "the error came from a step that met no failure";
@@ -330,6 +339,8 @@ size_t failureStride() {
 #endif
 }
 
+// The library reads its configuration file again when it may have changed within the last moment,
+// so the first runs may take a few more allocations: the failures go on until one is not met.
 TEST_F(OutOfMemory, EveryAllocationOfAJourneyMayFail) {
   const size_t before = allocationCount();
   const Outcome clean = runJourney();
@@ -338,12 +349,14 @@ TEST_F(OutOfMemory, EveryAllocationOfAJourneyMayFail) {
   const std::vector<std::string> cleanTransactions = transactions;
   ASSERT_EQ(cleanTransactions.size(), 1U);
 
-  std::map<std::string, std::map<int32_t, size_t>> errors;
+  size_t tried = 0;
   size_t recovered = 0;
-  for (size_t successes = 0; successes < allocations; successes += failureStride()) {
-    SCOPED_TRACE("allocation " + std::to_string(successes) + " of " + std::to_string(allocations));
+  for (size_t successes = 0;; successes += failureStride()) {
+    SCOPED_TRACE("allocation " + std::to_string(successes));
     transactions.clear();
     const Outcome outcome = runJourney(successes);
+    if (!outcome.metFailure) break;
+    ++tried;
     const std::vector<std::string>& seen = outcome.transcript;
     ASSERT_LE(seen.size(), clean.transcript.size());
     EXPECT_TRUE(std::equal(seen.begin(), seen.end(), clean.transcript.begin()))
@@ -352,13 +365,9 @@ TEST_F(OutOfMemory, EveryAllocationOfAJourneyMayFail) {
       EXPECT_EQ(seen, clean.transcript);
       EXPECT_EQ(transactions, cleanTransactions);
       ++recovered;
-    } else {
+    } else if (outcome.failedStep != "start" || outcome.error != -1) {
       // The start of TLS in the connection layer reports its failures as -1.
-      const bool tlsStart = outcome.failedStep == "start" && outcome.error == -1;
-      if (!tlsStart) {
-        EXPECT_EQ(outcome.error, ERR_INSUFFICIENT_MEMORY) << outcome.failedStep;
-      }
-      ++errors[outcome.failedStep][outcome.error];
+      EXPECT_EQ(outcome.error, ERR_INSUFFICIENT_MEMORY) << "in the step " << outcome.failedStep;
     }
 
     transactions.clear();
@@ -368,13 +377,9 @@ TEST_F(OutOfMemory, EveryAllocationOfAJourneyMayFail) {
     ASSERT_EQ(transactions, cleanTransactions);
     if (HasFailure()) break;
   }
-  RecordProperty("allocations", std::to_string(allocations));
-  RecordProperty("recovered", std::to_string(recovered));
-  std::cout << allocations << " allocations, " << recovered << " runs recovered\n";
-  for (const auto& [step, codes] : errors) {
-    for (const auto& [code, count] : codes)
-      std::cout << "  " << step << ": " << code << " x" << count << "\n";
-  }
+  EXPECT_GE(tried * failureStride(), allocations - failureStride() - kRefreshAllocations);
+  std::cout << allocations << " allocations in the first run; " << tried << " failed in turn, "
+            << recovered << " of them without an error\n";
 }
 
 }  // namespace
