@@ -16,8 +16,7 @@ namespace {
 
 using namespace sample;
 
-// Under emulation a start costs many times as much.
-constexpr int kRounds = sizeof(void*) == 4 ? 200 : 1000;
+constexpr int kRounds = 1000;
 // By then the heap has its arenas and caches, and is to grow no further.
 constexpr int kSettledRound = kRounds / 4;
 
@@ -101,10 +100,13 @@ TEST_F(StartStopTest, LeavesNoDescriptorThreadOrMemoryBehind) {
   EXPECT_EQ(after.descriptors, before.descriptors);
   EXPECT_EQ(after.threads, before.threads);
   EXPECT_EQ(after.blocks, before.blocks);
-  // A sanitizer keeps freed memory for a while, and counts the heap as its own.
+  // A sanitizer keeps freed memory for a while, and counts the heap as its own; an emulator's pages
+  // are mostly its own.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LE(after.heapBytes, settled->heapBytes + 16 * 1024);
-  EXPECT_LE(after.residentBytes, settled->residentBytes + 1024 * 1024);
+  if (sizeof(void*) == 8) {
+    EXPECT_LE(after.residentBytes, settled->residentBytes + 1024 * 1024);
+  }
 #endif
 }
 

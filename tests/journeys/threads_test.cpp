@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 constexpr int kThreads = 16;
 constexpr int kLoginThreads = 8;  // the others act for an identity that they share
-constexpr int kRestarts = 3;
+constexpr int kRestarts = sizeof(void*) == 4 ? 2 : 3;  // fewer under emulation
 constexpr uint32_t kFirstRoom = 1000;
 constexpr Verb kWhoAmI = Verb::CheckLoginRestrictions;
 
