@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +76,23 @@ void lookAtValue(const Context& context, const DCVALUE& value, Area area = {});
 
 // Checks an entry-information record of the fields in `mask`. Returns its size.
 size_t lookAtEntry(const Context& context, const void* record, uint32_t mask, Area area = {});
+
+// A continued ToBuffer call, `int32_t part(void* buffer, uint32_t* count)` over a buffer of exactly
+// `size` bytes, made again until it stores nothing or fails, a few times at most. After each part
+// that succeeds with records, `check(Area, count)` looks at them.
+template <class Part, class Check>
+void inParts(uint32_t size, Part part, Check check) {
+  constexpr int kMaxParts = 8;
+  for (int i = 0; i < kMaxParts; ++i) {
+    const auto buffer = std::make_unique<uint64_t[]>((size + 7) / 8);
+    void* const start = reinterpret_cast<uint8_t*>(buffer.get() + (size + 7) / 8) - size;
+    uint32_t count = 0;
+    const int32_t result = part(start, &count);
+    if (result != 0 && count != 0) fail("a part that failed has a count");
+    if (result != 0 || count == 0) return;
+    check(areaOf(start, size), count);
+  }
+}
 
 // The number of verbs that the current input has answered, closes of iterations included.
 uint32_t verbsAnswered();

@@ -1,40 +1,53 @@
-// The replies of the reading verbs: reads and lists.
+// The replies of the reading verbs: reads, references and lists.
 #include <array>
 #include <memory>
 
 #include "tests/fuzz/verbs/harness.h"
+#include "vtx/caller_form.h"
 #include "vtx/list.h"
 #include "vtx/read.h"
+#include "vtx/resolve_flags.h"
 
 namespace vtx::fuzz {
 namespace {
 
 // Enough for a few records and their names; the replies may ask for more.
 constexpr uint32_t kBufferSize = 512;
-// A continued read that goes on longer than this has been checked enough.
-constexpr int kMaxParts = 8;
 constexpr uint32_t kEntryFields = ENTRY_RETURNED_FIELDS | ENTRY_FLAGS | ENTRY_TIME_STAMP_1 |
                                   ENTRY_CLASS_1 | ENTRY_RDN | ENTRY_DN | ENTRY_OPTIONAL_NUMBER_1 |
                                   ENTRY_OPTIONAL_DN_1;
 
-// Calls `part` with a buffer of exactly kBufferSize bytes until it stores nothing or fails, and
-// checks each record that a successful part stores.
-template <class Part, class Check>
-void inParts(Part part, Check check) {
-  for (int i = 0; i < kMaxParts; ++i) {
-    const auto buffer = std::make_unique<uint64_t[]>(kBufferSize / sizeof(uint64_t));
-    uint32_t count = 0;
-    const int32_t result = part(kBufferSize, buffer.get(), &count);
-    if (result != 0 && count != 0) fail("a failed part has a count");
-    if (result != 0 || count == 0) return;
-    check(areaOf(buffer.get(), kBufferSize), count);
-  }
+constexpr size_t alignedUp(size_t size) {
+  return (size + alignof(void*) - 1) & ~(alignof(void*) - 1);
 }
 
 void checkValues(const Context& context, Area area, uint32_t count) {
   if (count > area.size() / sizeof(DCVALUE)) fail("more records than room");
   const auto* values = reinterpret_cast<const DCVALUE*>(area.data());
   for (uint32_t i = 0; i < count; ++i) lookAtValue(context, values[i], area);
+}
+
+void checkEntries(const Context& context, uint32_t mask, Area area, uint32_t count) {
+  const uint8_t* record = area.data();
+  for (uint32_t i = 0; i < count; ++i)
+    record += alignedUp(lookAtEntry(context, record, mask, area));
+}
+
+// Each entry's record, then the records of its values, which point to it.
+void checkReferenceValues(const Context& context, uint32_t mask, Area area, uint32_t count) {
+  const uint8_t* record = area.data();
+  while (count > 0) {
+    const uint8_t* entry = record;
+    record += alignedUp(lookAtEntry(context, entry, mask, area));
+    uint32_t values = 0;
+    for (; count > 0; --count, ++values, record += sizeof(DCReferenceValue)) {
+      if (!area.empty() && record + sizeof(DCReferenceValue) > area.data() + area.size()) break;
+      const auto* value = reinterpret_cast<const DCReferenceValue*>(record);
+      if (value->entry != entry) break;
+      lookAtValue(context, value->value, area);
+    }
+    if (values == 0) fail("an entry without values");
+  }
 }
 
 template <uint32_t infoType>
@@ -53,10 +66,44 @@ void readToCB(const Context& context) {
 template <uint32_t infoType>
 void readToBuffer(const Context& context) {
   inParts(
-      [&](uint32_t size, void* buffer, uint32_t* count) {
-        return DDCReadToBuffer(context, nullptr, infoType, size, size, buffer, count);
+      kBufferSize,
+      [&](void* buffer, uint32_t* count) {
+        return DDCReadToBuffer(context, nullptr, infoType, kBufferSize, kBufferSize, buffer, count);
       },
       [&](Area area, uint32_t count) { checkValues(context, area, count); });
+}
+
+// With attribute names the references carry values; without, entries alone.
+template <bool withNames>
+void referencesToCB(const Context& context) {
+  const std::array<const void*, 2> names{context.text(u"Member"), nullptr};
+  const DCReferenceFilter filter{0, INFO_VALUES, kEntryFields,
+                                 0, 0,           withNames ? names.data() : nullptr};
+  DDCReadReferenceToCB(
+      context, &filter, 256,
+      [](ContextHandle, const void* entry, const DCVALUE* value, void* user) {
+        const auto& context = *static_cast<const Context*>(user);
+        lookAtEntry(context, entry, kEntryFields);
+        if (value != nullptr) lookAtValue(context, *value);
+        return 0;
+      },
+      const_cast<Context*>(&context));
+}
+
+template <bool withNames>
+void referencesToBuffer(const Context& context) {
+  const std::array<const void*, 2> names{context.text(u"Member"), nullptr};
+  const DCReferenceFilter filter{
+      1, INFO_STAMPED_VALUES, kEntryFields, 0, 0, withNames ? names.data() : nullptr};
+  inParts(
+      kBufferSize,
+      [&](void* buffer, uint32_t* count) {
+        return DDCReadReferenceToBuffer(context, &filter, kBufferSize, kBufferSize, buffer, count);
+      },
+      [&](Area area, uint32_t count) {
+        withNames ? checkReferenceValues(context, kEntryFields, area, count)
+                  : checkEntries(context, kEntryFields, area, count);
+      });
 }
 
 void listToCB(const Context& context) {
@@ -72,16 +119,20 @@ void listToCB(const Context& context) {
 
 void listToBuffer(const Context& context) {
   inParts(
-      [&](uint32_t size, void* buffer, uint32_t* count) {
-        return DDCListToBuffer(context, nullptr, kEntryFields, size, buffer, count);
+      kBufferSize,
+      [&](void* buffer, uint32_t* count) {
+        return DDCListToBuffer(context, nullptr, kEntryFields, kBufferSize, buffer, count);
       },
-      [&](Area area, uint32_t count) {
-        const uint8_t* record = area.data();
-        for (uint32_t i = 0; i < count; ++i) {
-          const size_t size = lookAtEntry(context, record, kEntryFields, area);
-          record += (size + alignof(void*) - 1) & ~(alignof(void*) - 1);
-        }
-      });
+      [&](Area area, uint32_t count) { checkEntries(context, kEntryFields, area, count); });
+}
+
+// A last RDN without a wildcard makes the call ask about the entry before it settles on a base.
+void baseAndPattern(const Context& context) {
+  const size_t size = context.unicode() ? VTX_RDN_SIZE : VTX_LOCAL_RDN_SIZE;
+  const auto pattern = std::make_unique<uint8_t[]>(size);
+  if (DDCResolveBaseAndPattern(context, RESOLVE_READABLE, context.text(u"CN=Users.O=Org"),
+                               pattern.get()) == 0)
+    lookAtText(context, pattern.get(), areaOf(pattern.get(), size));
 }
 
 constexpr VerbCall kCalls[] = {
@@ -96,6 +147,11 @@ constexpr VerbCall kCalls[] = {
     {"DDCReadToBuffer value stamps", readToBuffer<INFO_VALUE_STAMPS>},
     {"DDCListToCB", listToCB},
     {"DDCListToBuffer", listToBuffer},
+    {"DDCReadReferenceToCB entries", referencesToCB<false>},
+    {"DDCReadReferenceToCB values", referencesToCB<true>},
+    {"DDCReadReferenceToBuffer entries", referencesToBuffer<false>},
+    {"DDCReadReferenceToBuffer values", referencesToBuffer<true>},
+    {"DDCResolveBaseAndPattern", baseAndPattern},
 };
 
 }  // namespace
