@@ -1,9 +1,16 @@
 // The replies of searches and iterators.
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
 #include "tests/fuzz/verbs/harness.h"
+#include "vtx/errors.h"
 #include "vtx/iterator.h"
 #include "vtx/memory.h"
+#include "vtx/request.h"
 #include "vtx/resolve_flags.h"
 #include "vtx/search.h"
+#include "vtx/search_expression.h"
 
 namespace vtx::fuzz {
 namespace {
@@ -74,6 +81,35 @@ void partitionSearch(const Context& context) {
       const_cast<Context*>(&context), &entries);
 }
 
+// A callback that is full after every second entry, which the search offers the rest of its page
+// and then leaves in the context for the next call.
+void searchInInstalments(const Context& context) {
+  Filter filter{context, INFO_VALUES};
+  DDCSetContextFlags(context, CTX_CONTINUED_SEARCH, 0);
+  if (DDCSetContextIterationInfo(context, VTX_SEARCH_VERB, VTX_NO_ITERATION, DMAlloc(8)) != 0)
+    return;
+  struct Instalment {
+    const Context& context;
+    uint32_t entries = 0;
+  } instalment{context};
+  constexpr int kMaxCalls = 4;
+  for (int i = 0; i < kMaxCalls; ++i) {
+    const int32_t result = DDCSearchToCB(
+        context, filter.get(), kSize,
+        [](ContextHandle, const void* entry, void* user) {
+          auto& instalment = *static_cast<Instalment*>(user);
+          lookAtEntry(instalment.context, entry, kEntryFields);
+          return ++instalment.entries % 2 == 0 ? ERR_INSUFFICIENT_BUFFER : 0;
+        },
+        [](ContextHandle, const DCVALUE* value, void* user) {
+          lookAtValue(static_cast<Instalment*>(user)->context, *value);
+          return 0;
+        },
+        nullptr, &instalment);
+    if (result != ERR_INSUFFICIENT_BUFFER) return;
+  }
+}
+
 // A batch of commands of each kind of result, sent at once.
 void iterate(const Context& context) {
   Filter filter{context, INFO_VALUES};
@@ -99,6 +135,45 @@ void iterate(const Context& context) {
   DMFree(iterator.commands);
 }
 
+void lookAtExpression(const Context& context, const DCSearchExp* node) {
+  lookAt(node, sizeof *node);
+  switch (node->op) {
+    case SEARCH_ITEM: lookAtValue(context, *static_cast<const DCVALUE*>(node->operand)); return;
+    case SEARCH_EXTENSIBLE_MATCH: {
+      const auto* match = static_cast<const DCExtensibleMatch*>(node->operand);
+      lookAt(match, sizeof *match);
+      lookAt(match->rule, match->ruleLength);
+      lookAtValue(context, *match->item);
+      return;
+    }
+    default: {
+      const auto* terms = static_cast<const DCSearchSubExp*>(node->operand);
+      lookAt(terms, offsetof(DCSearchSubExp, terms) + sizeof(void*) * terms->count);
+      for (uint32_t i = 0; i < terms->count; ++i) lookAtExpression(context, terms->terms[i]);
+    }
+  }
+}
+
+// An expression that a server sends, decoded on its own. The decoder asks the server for the
+// syntax of each attribute that it meets.
+void decodeExpression(const Context& context) {
+  constexpr uint32_t kRoom = 4096;
+  const auto reply = std::make_unique<uint8_t[]>(kRoom);
+  uint32_t length = 0;
+  if (DDCRequest(context, VTX_SEARCH_VERB, 0, nullptr, kRoom, &length, reply.get()) != 0) return;
+  const auto received = std::make_unique<uint8_t[]>(length);
+  std::copy_n(reply.get(), length, received.get());
+  const uint8_t* cursor = received.get();
+  DCSearchExp* tree = nullptr;
+  if (DDCWGetSearchExp(context, &cursor, cursor + length, &tree) == 0) {
+    if (tree == nullptr || cursor > received.get() + length) fail("a decoded expression is not");
+    lookAtExpression(context, tree);
+  } else if (tree != nullptr) {
+    fail("a tree after an error");
+  }
+  DDCWFreeSearchExp(tree);
+}
+
 constexpr VerbCall kCalls[] = {
     {"DDCSearchToCB values", search<INFO_VALUES>},
     {"DDCSearchToCB stamped values", search<INFO_STAMPED_VALUES>},
@@ -107,6 +182,8 @@ constexpr VerbCall kCalls[] = {
     {"DDCSearchFromPartition 5 stamped values", partitionSearch<5, INFO_STAMPED_VALUES>},
     {"DDCSearchFromPartition 5 value stamps", partitionSearch<5, INFO_VALUE_STAMPS>},
     {"DDCIteratorToCB", iterate},
+    {"DDCSearchToCB in instalments", searchInInstalments},
+    {"DDCWGetSearchExp", decodeExpression},
 };
 
 }  // namespace
