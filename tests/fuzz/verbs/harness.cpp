@@ -266,6 +266,8 @@ void lookAtValue(const Context& context, const DCVALUE& value, Area area) {
   lookAtRecord(area, &value, sizeof value);
   lookAtText(context, value.attribute, area);
   if (value.value == nullptr) return;
+  // The length counts all the bytes of the value, from its record on.
+  lookAtRecord(area, value.value, value.length);
   switch (value.syntax) {
     case SYNTAX_DN:
     case SYNTAX_STRING_1:

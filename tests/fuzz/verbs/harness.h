@@ -71,7 +71,7 @@ Area areaOf(const void* buffer, size_t size);
 // Checks terminated text of the context's form that lies in `area`, and returns its byte size.
 size_t lookAtText(const Context& context, const void* text, Area area = {});
 
-// Checks a value of a result and all that it points to.
+// Checks a value of a result and all that it points to, and that its length lies within the value.
 void lookAtValue(const Context& context, const DCVALUE& value, Area area = {});
 
 // Checks an entry-information record of the fields in `mask`. Returns its size.

@@ -130,7 +130,7 @@ void listToBuffer(const Context& context) {
 void baseAndPattern(const Context& context) {
   const size_t size = context.unicode() ? VTX_RDN_SIZE : VTX_LOCAL_RDN_SIZE;
   const auto pattern = std::make_unique<uint8_t[]>(size);
-  if (DDCResolveBaseAndPattern(context, RESOLVE_READABLE, context.text(u"CN=Users.O=Org"),
+  if (DDCResolveBaseAndPattern(context, RESOLVE_READABLE, context.text(u"\\FUZZ\\Org\\Users"),
                                pattern.get()) == 0)
     lookAtText(context, pattern.get(), areaOf(pattern.get(), size));
 }
