@@ -126,6 +126,20 @@ void listToBuffer(const Context& context) {
       [&](Area area, uint32_t count) { checkEntries(context, kEntryFields, area, count); });
 }
 
+// A context keeps the place of one continued read: each call here ends the one before.
+void interleavedParts(const Context& context) {
+  const auto buffer = std::make_unique<uint64_t[]>(kBufferSize / sizeof(uint64_t));
+  const Area area = areaOf(buffer.get(), kBufferSize);
+  for (int round = 0; round < 2; ++round) {
+    uint32_t count = 0;
+    if (DDCReadToBuffer(context, nullptr, INFO_VALUES, kBufferSize, kBufferSize, buffer.get(),
+                        &count) == 0)
+      checkValues(context, area, count);
+    if (DDCListToBuffer(context, nullptr, kEntryFields, kBufferSize, buffer.get(), &count) == 0)
+      checkEntries(context, kEntryFields, area, count);
+  }
+}
+
 // A last RDN without a wildcard makes the call ask about the entry before it settles on a base.
 void baseAndPattern(const Context& context) {
   const size_t size = context.unicode() ? VTX_RDN_SIZE : VTX_LOCAL_RDN_SIZE;
@@ -152,6 +166,7 @@ constexpr VerbCall kCalls[] = {
     {"DDCReadReferenceToBuffer entries", referencesToBuffer<false>},
     {"DDCReadReferenceToBuffer values", referencesToBuffer<true>},
     {"DDCResolveBaseAndPattern", baseAndPattern},
+    {"DDCReadToBuffer and DDCListToBuffer in turn", interleavedParts},
 };
 
 }  // namespace
