@@ -94,6 +94,33 @@ void inParts(uint32_t size, Part part, Check check) {
   }
 }
 
+// What the callbacks of one call give back: 0 until they have seen `stopAfter` results (0 for
+// never), and then kStopped, which ends the call and must be its result.
+class Results {
+ public:
+  static constexpr int32_t kStopped = 7;
+
+  explicit Results(const Context& context, uint32_t stopAfter = 0)
+      : context_(context), stopAfter_(stopAfter) {}
+  static Results& of(void* user) { return *static_cast<Results*>(user); }
+
+  const Context& context() const { return context_; }
+  int32_t next() {
+    if (stopAfter_ != 0 && seen_ == stopAfter_) fail("a callback is called after it said stop");
+    return ++seen_ == stopAfter_ ? kStopped : 0;
+  }
+  // Checks the result of the call.
+  void check(int32_t result) const {
+    if (stopAfter_ != 0 && seen_ == stopAfter_ && result != kStopped)
+      fail("a call does not return what its callback said");
+  }
+
+ private:
+  const Context& context_;
+  uint32_t stopAfter_;
+  uint32_t seen_ = 0;
+};
+
 // The number of verbs that the current input has answered, closes of iterations included.
 uint32_t verbsAnswered();
 

@@ -50,17 +50,18 @@ void checkReferenceValues(const Context& context, uint32_t mask, Area area, uint
   }
 }
 
-template <uint32_t infoType>
+template <uint32_t infoType, uint32_t stopAfter = 0>
 void readToCB(const Context& context) {
   const std::array<const void*, 3> names{context.text(u"CN"), context.text(u"Member"), nullptr};
   const DCReadFilter filter{1, names.data(), context.text(u"CN=Admin.O=Org"), {}};
-  DDCReadToCB(
+  Results results{context, stopAfter};
+  results.check(DDCReadToCB(
       context, &filter, infoType, 256,
       [](ContextHandle, const DCVALUE* value, void* user) {
-        lookAtValue(*static_cast<const Context*>(user), *value);
-        return 0;
+        lookAtValue(Results::of(user).context(), *value);
+        return Results::of(user).next();
       },
-      const_cast<Context*>(&context));
+      &results));
 }
 
 template <uint32_t infoType>
@@ -74,20 +75,21 @@ void readToBuffer(const Context& context) {
 }
 
 // With attribute names the references carry values; without, entries alone.
-template <bool withNames>
+template <bool withNames, uint32_t stopAfter = 0>
 void referencesToCB(const Context& context) {
   const std::array<const void*, 2> names{context.text(u"Member"), nullptr};
   const DCReferenceFilter filter{0, INFO_VALUES, kEntryFields,
                                  0, 0,           withNames ? names.data() : nullptr};
-  DDCReadReferenceToCB(
+  Results results{context, stopAfter};
+  results.check(DDCReadReferenceToCB(
       context, &filter, 256,
       [](ContextHandle, const void* entry, const DCVALUE* value, void* user) {
-        const auto& context = *static_cast<const Context*>(user);
+        const Context& context = Results::of(user).context();
         lookAtEntry(context, entry, kEntryFields);
         if (value != nullptr) lookAtValue(context, *value);
-        return 0;
+        return Results::of(user).next();
       },
-      const_cast<Context*>(&context));
+      &results));
 }
 
 template <bool withNames>
@@ -106,15 +108,17 @@ void referencesToBuffer(const Context& context) {
       });
 }
 
+template <uint32_t stopAfter = 0>
 void listToCB(const Context& context) {
   const DCListFilter filter{{1, 0, 1, 0}, context.text(u"User"), context.text(u"CN=A*"), {}};
-  DDCListToCB(
+  Results results{context, stopAfter};
+  results.check(DDCListToCB(
       context, &filter, kEntryFields,
       [](ContextHandle, const void* entry, void* user) {
-        lookAtEntry(*static_cast<const Context*>(user), entry, kEntryFields);
-        return 0;
+        lookAtEntry(Results::of(user).context(), entry, kEntryFields);
+        return Results::of(user).next();
       },
-      const_cast<Context*>(&context));
+      &results));
 }
 
 void listToBuffer(const Context& context) {
@@ -159,7 +163,7 @@ constexpr VerbCall kCalls[] = {
     {"DDCReadToBuffer values", readToBuffer<INFO_VALUES>},
     {"DDCReadToBuffer stamped values", readToBuffer<INFO_STAMPED_VALUES>},
     {"DDCReadToBuffer value stamps", readToBuffer<INFO_VALUE_STAMPS>},
-    {"DDCListToCB", listToCB},
+    {"DDCListToCB", listToCB<>},
     {"DDCListToBuffer", listToBuffer},
     {"DDCReadReferenceToCB entries", referencesToCB<false>},
     {"DDCReadReferenceToCB values", referencesToCB<true>},
@@ -167,6 +171,9 @@ constexpr VerbCall kCalls[] = {
     {"DDCReadReferenceToBuffer values", referencesToBuffer<true>},
     {"DDCResolveBaseAndPattern", baseAndPattern},
     {"DDCReadToBuffer and DDCListToBuffer in turn", interleavedParts},
+    {"DDCReadToCB stopped by its callback", readToCB<INFO_STAMPED_VALUES, 2>},
+    {"DDCListToCB stopped by its callback", listToCB<2>},
+    {"DDCReadReferenceToCB stopped by its callback", referencesToCB<true, 2>},
 };
 
 }  // namespace

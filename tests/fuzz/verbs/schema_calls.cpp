@@ -70,17 +70,18 @@ void readAttribute(const Context& context) {
   DDCReadAttrDef(context, context.text(u"CN"), &numbers[0], &numbers[1], &numbers[2], &numbers[3]);
 }
 
-template <uint32_t infoType>
+template <uint32_t infoType, uint32_t stopAfter = 0>
 void attributesToCB(const Context& context) {
   const Names names{context};
-  DDCReadAttrDefToCB(
+  Results results{context, stopAfter};
+  results.check(DDCReadAttrDefToCB(
       context, infoType, names.list, kSizeHint,
       [](ContextHandle, const void* name, const DCATTRDEFVALUE* definition, void* user) {
-        lookAtText(*static_cast<const Context*>(user), name);
+        lookAtText(Results::of(user).context(), name);
         if (definition != nullptr) lookAtAttribute(*definition, anywhere());
-        return 0;
+        return Results::of(user).next();
       },
-      const_cast<Context*>(&context));
+      &results));
 }
 
 template <uint32_t infoType>
@@ -103,18 +104,19 @@ void attributesToBuffer(const Context& context) {
       });
 }
 
-template <uint32_t infoType>
+template <uint32_t infoType, uint32_t stopAfter = 0>
 void classesToCB(const Context& context) {
   const Names names{context};
-  DDCReadClassDefToCB(
+  Results results{context, stopAfter};
+  results.check(DDCReadClassDefToCB(
       context, infoType, names.list, kSizeHint,
       [](ContextHandle, const void* name, const DCCLASSDEFVALUE* definition, void* user) {
-        const auto& context = *static_cast<const Context*>(user);
+        const Context& context = Results::of(user).context();
         lookAtText(context, name);
         if (definition != nullptr) lookAtClass(context, *definition, anywhere());
-        return 0;
+        return Results::of(user).next();
       },
-      const_cast<Context*>(&context));
+      &results));
 }
 
 template <uint32_t infoType>
@@ -137,14 +139,16 @@ void classesToBuffer(const Context& context) {
       });
 }
 
+template <uint32_t stopAfter = 0>
 void containableToCB(const Context& context) {
-  DDCListContainableClassesToCB(
+  Results results{context, stopAfter};
+  results.check(DDCListContainableClassesToCB(
       context, kSizeHint,
       [](ContextHandle, const void* name, void* user) {
-        lookAtText(*static_cast<const Context*>(user), name);
-        return 0;
+        lookAtText(Results::of(user).context(), name);
+        return Results::of(user).next();
       },
-      const_cast<Context*>(&context));
+      &results));
 }
 
 void containableToBuffer(const Context& context) {
@@ -175,8 +179,11 @@ constexpr VerbCall kCalls[] = {
     {"DDCReadClassDefToBuffer definitions", classesToBuffer<SCHEMA_DEFINITIONS_2>},
     {"DDCReadClassDefToBuffer flags", classesToBuffer<SCHEMA_FLAGS>},
     {"DDCReadClassDefToBuffer with ACLs", classesToBuffer<SCHEMA_WITH_ACLS>},
-    {"DDCListContainableClassesToCB", containableToCB},
+    {"DDCListContainableClassesToCB", containableToCB<>},
     {"DDCListContainableClassesToBuffer", containableToBuffer},
+    {"DDCReadAttrDefToCB stopped by its callback", attributesToCB<SCHEMA_DEFINITIONS, 2>},
+    {"DDCReadClassDefToCB stopped by its callback", classesToCB<SCHEMA_WITH_ACLS, 2>},
+    {"DDCListContainableClassesToCB stopped by its callback", containableToCB<2>},
 };
 
 }  // namespace

@@ -20,14 +20,15 @@ constexpr uint32_t kSize = 512;
 constexpr uint32_t kEntryFields =
     ENTRY_RETURNED_FIELDS | ENTRY_FLAGS | ENTRY_CLASS_1 | ENTRY_DN | ENTRY_OPTIONAL_DN_2;
 
+// Each entry and each value is a result.
 int32_t onEntry(ContextHandle, const void* entry, void* user) {
-  lookAtEntry(*static_cast<const Context*>(user), entry, kEntryFields);
-  return 0;
+  lookAtEntry(Results::of(user).context(), entry, kEntryFields);
+  return Results::of(user).next();
 }
 
 int32_t onValue(ContextHandle, const DCVALUE* value, void* user) {
-  lookAtValue(*static_cast<const Context*>(user), *value);
-  return 0;
+  lookAtValue(Results::of(user).context(), *value);
+  return Results::of(user).next();
 }
 
 // A filter of one item, in the context's form.
@@ -54,31 +55,33 @@ class Filter {
 };
 
 // Follows the referrals of the servers, which this process cannot reach.
-template <uint32_t infoType>
+template <uint32_t infoType, uint32_t stopAfter = 0>
 void search(const Context& context) {
   Filter filter{context, infoType};
-  DDCSearchToCB(
+  Results results{context, stopAfter};
+  results.check(DDCSearchToCB(
       context, filter.get(), kSize, onEntry, onValue,
       [](ContextHandle, const void* searched, const void* next, uint32_t, uint32_t, void* user) {
-        const auto& context = *static_cast<const Context*>(user);
+        const Context& context = Results::of(user).context();
         lookAtText(context, searched);
         lookAtText(context, next);
         return 0;
       },
-      const_cast<Context*>(&context));
+      &results));
 }
 
-template <uint32_t version, uint32_t infoType>
+template <uint32_t version, uint32_t infoType, uint32_t stopAfter = 0>
 void partitionSearch(const Context& context) {
   Filter filter{context, infoType};
   uint32_t entries = 0;
-  DDCSearchFromPartition(
-      context, version, filter.get(), kSize, onEntry, onValue, const_cast<Context*>(&context),
+  Results results{context, stopAfter};
+  results.check(DDCSearchFromPartition(
+      context, version, filter.get(), kSize, onEntry, onValue, &results,
       [](ContextHandle, uint32_t, const void* dn, void* user) {
         lookAtText(*static_cast<const Context*>(user), dn);
         return 0;
       },
-      const_cast<Context*>(&context), &entries);
+      const_cast<Context*>(&context), &entries));
 }
 
 // A callback that is full after every second entry, which the search offers the rest of its page
@@ -126,10 +129,10 @@ void iterate(const Context& context) {
     lookAt(iterator, sizeof *iterator);
     return 0;
   };
+  Results results{context};
   for (const uint32_t command : {ITER_EXPRESSION, ITER_KEYS, ITER_TEXT_1, ITER_GET_TOKEN,
                                  ITER_COMMAND_3, ITER_ENTRIES_2, ITER_RELEASE, ITER_SEND}) {
-    if (DDCIteratorToCB(command, &iterator, kSize, onResult, onEntry, onValue,
-                        const_cast<Context*>(&context)) != 0)
+    if (DDCIteratorToCB(command, &iterator, kSize, onResult, onEntry, onValue, &results) != 0)
       break;
   }
   DMFree(iterator.commands);
@@ -184,6 +187,8 @@ constexpr VerbCall kCalls[] = {
     {"DDCIteratorToCB", iterate},
     {"DDCSearchToCB in instalments", searchInInstalments},
     {"DDCWGetSearchExp", decodeExpression},
+    {"DDCSearchToCB stopped by its callback", search<INFO_VALUES, 2>},
+    {"DDCSearchFromPartition stopped by its callback", partitionSearch<5, INFO_VALUES, 3>},
 };
 
 }  // namespace

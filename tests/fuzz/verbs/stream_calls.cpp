@@ -34,14 +34,16 @@ void writeStream(const Context& context) {
   DDCCloseStream(context);
 }
 
+template <uint32_t stopAfter = 0>
 void backUp(const Context& context) {
-  DDCBackupEntryToCB(
+  Results results{context, stopAfter};
+  results.check(DDCBackupEntryToCB(
       context, 0,
-      [](ContextHandle, uint32_t length, const void* data, void*) {
+      [](ContextHandle, uint32_t length, const void* data, void* user) {
         lookAt(data, length);
-        return 0;
+        return Results::of(user).next();
       },
-      nullptr);
+      &results));
 }
 
 // With a password the call first looks for the server's public key.
@@ -71,11 +73,12 @@ void restoreInChunks(const Context& context) {
 constexpr VerbCall kCalls[] = {
     {"DDCReadStream", readStream},
     {"DDCWriteStream", writeStream},
-    {"DDCBackupEntryToCB", backUp},
+    {"DDCBackupEntryToCB", backUp<>},
     {"DDCBackupEntryWithPassToCB", backUpWithPass<false>},
     {"DDCBackupEntryWithPassToCB with a password", backUpWithPass<true>},
     {"DDCRestoreEntry", restore},
     {"DDCRestoreEntryWithPass in chunks", restoreInChunks},
+    {"DDCBackupEntryToCB stopped by its callback", backUp<1>},
 };
 
 }  // namespace
