@@ -1,12 +1,9 @@
 // Starting and stopping the library many times leaves the process as it found it.
-#include <malloc.h>
-
-#include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include <gmock/gmock.h>
 
+#include "tests/journeys/process_levels.h"
 #include "tests/support/directory/sample_tree.h"
 #include "tests/support/library_fixtures.h"
 #include "vtx/vtx.h"
@@ -19,31 +16,6 @@ using namespace sample;
 constexpr int kRounds = 1000;
 // By then the heap has its arenas and caches, and is to grow no further.
 constexpr int kSettledRound = kRounds / 4;
-
-size_t entriesOf(const char* folder) {
-  const auto entries = std::filesystem::directory_iterator{folder};
-  return static_cast<size_t>(std::distance(begin(entries), end(entries)));
-}
-
-// What the process holds.
-struct Levels {
-  size_t descriptors = entriesOf("/proc/self/fd");
-  size_t threads = entriesOf("/proc/self/task");
-  ptrdiff_t blocks = liveBlocks();
-  size_t heapBytes = mallinfo2().uordblks;
-  size_t residentBytes = [] {
-    size_t pages = 0;
-    size_t resident = 0;
-    std::ifstream{"/proc/self/statm"} >> pages >> resident;
-    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  }();
-};
-
-std::ostream& operator<<(std::ostream& out, const Levels& levels) {
-  return out << levels.descriptors << " descriptors, " << levels.threads << " threads, "
-             << levels.blocks << " blocks, " << levels.heapBytes << " heap bytes, "
-             << levels.residentBytes << " resident bytes";
-}
 
 OVP_ModHandle_t* ownModule() {
   OVP_ModHandle_t* own = nullptr;

@@ -9,6 +9,8 @@
 
 #include "comm/connection/checker.h"
 #include "comm/connection/diagnostics.h"
+#include "comm/identity/identity_table.h"
+#include "tests/journeys/process_levels.h"
 #include "tests/support/directory/login.h"
 #include "tests/support/directory/sample_tree.h"
 #include "tests/support/library_fixtures.h"
@@ -126,11 +128,17 @@ class ThreadsTest : public LibraryTest {
     }
   }
 
+  // The stop also leaves no descriptor or thread behind, once the servers have seen their clients
+  // go.
   void TearDown() override {
     for (const ContextHandle holder : sharedContexts_) DDCFreeContext(holder);
     LibraryTest::TearDown();
     for (const DirectoryServer& server : tree.servers())
       EXPECT_THAT(server.violations(), testing::IsEmpty());
+    EXPECT_TRUE(eventually([&] {
+      return openDescriptors() == before_.descriptors && runningThreads() == before_.threads;
+    })) << "before: "
+        << before_ << "\nafter: " << Levels{};
   }
 
   // One round of a thread's work, within a start of its own; the call that failed, or empty.
@@ -200,6 +208,16 @@ class ThreadsTest : public LibraryTest {
     return 0;
   }
 
+  static size_t listedIdentities() {
+    size_t count = 0;
+    IdentityHandle identity = VTX_NO_HANDLE;
+    for (int32_t error = NCOpenFirstIdentity(module(), &identity); error == 0;
+         error = NCOpenNextIdentity(&identity)) {
+      ++count;
+    }
+    return count;
+  }
+
   // A listing of the connections runs under no lock, so it may ask after each of them.
   static int32_t checkRecord(const ConnInfoRecord* record, void* /*user*/) {
     EXPECT_EQ(record->type, TRANSPORT_TCP);
@@ -235,6 +253,7 @@ class ThreadsTest : public LibraryTest {
   }
 
   SampleTree tree;
+  const Levels before_;
   std::vector<ContextHandle> sharedContexts_;
   std::vector<IdentityHandle> shared_;
   std::mutex errorsMutex_;
@@ -272,6 +291,9 @@ TEST_F(ThreadsTest, SharesConnectionsWhileServersRestart) {
   }
   for (int thread = 0; thread < kThreads; ++thread)
     EXPECT_EQ(lastRounds[thread], "") << "thread " << thread << " after the restarts";
+  // Every login of the threads has ended, whatever failed in it.
+  EXPECT_EQ(listedIdentities(), std::size(kSharers));
+
   size_t watchdogAnswers = 0;
   for (const DirectoryServer& server : tree.servers())
     watchdogAnswers += server.watchdogAnswers().size();
