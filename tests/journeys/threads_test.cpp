@@ -23,7 +23,8 @@ using namespace sample;
 using namespace std::chrono_literals;
 
 constexpr int kThreads = 16;
-constexpr int kLoginThreads = 8;  // the others act for an identity that they share
+constexpr int kLoginThreads = 8;   // the others act for an identity that they share
+constexpr int kIdleContexts = 10;  // per thread, more than a block of the context table in all
 constexpr int kRestarts = sizeof(void*) == 4 ? 2 : 3;  // fewer under emulation
 constexpr uint32_t kFirstRoom = 1000;
 constexpr Verb kWhoAmI = Verb::CheckLoginRestrictions;
@@ -267,8 +268,12 @@ TEST_F(ThreadsTest, SharesConnectionsWhileServersRestart) {
     std::vector<std::jthread> workers;
     for (int thread = 0; thread < kThreads; ++thread) {
       workers.emplace_back([&, thread](const std::stop_token& stop) {
+        // Idle contexts, so that the others find their table growing as they look handles up.
+        std::array<ContextHandle, kIdleContexts> idle;
+        for (ContextHandle& handle : idle) EXPECT_EQ(DDCCreateContext(module(), &handle), 0);
         while (!stop.stop_requested()) progress.record(thread, round(thread).empty());
         lastRounds[thread] = round(thread);
+        for (const ContextHandle handle : idle) DDCFreeContext(handle);
       });
     }
     // Watchdogs reach busy and idle connections alike; the checker answers those between requests.
