@@ -198,6 +198,18 @@ void ReadFloor(benchmark::State& state) {
 }
 BENCHMARK(ReadFloor);
 
+// The floor again, but received in the steps that the library takes.
+void ReadStepwiseFloor(benchmark::State& state) {
+  World& world = World::get();
+  const Context context{world.contextAt(userName(kReadUser))};
+  Seen seen;
+  const std::vector<Frame> frames = world.framesOf([&] { readOnce(context, seen); });
+  BareClient client{world.prepared.port(), BareClient::Receiving::Stepwise};
+  const UpstreamCount upstream{state};
+  for (auto _ : state) client.exchange(frames);
+}
+BENCHMARK(ReadStepwiseFloor);
+
 void ReadParallel(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(userName(kReadUser))};

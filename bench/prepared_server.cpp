@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -214,7 +215,8 @@ const Frame* PreparedServer::answerFor(const Frame& request) {
               .first->second;
 }
 
-BareClient::BareClient(uint16_t port) : socket_(connectToLoopback(port)), reply_(1 << 16) {}
+BareClient::BareClient(uint16_t port, Receiving receiving)
+    : socket_(connectToLoopback(port)), receiving_(receiving), reply_(1 << 16) {}
 
 BareClient::~BareClient() { close(socket_); }
 
@@ -226,19 +228,35 @@ void BareClient::exchange(const std::vector<Frame>& requests) {
                             {const_cast<char*>(request.data()) + kRequestSequence + 1,
                              request.size() - kRequestSequence - 1}};
     if (!sendAll(socket_, pieces, 3)) fail("send");
-    size_t got = 0;
-    size_t length = kFrameHead;
-    while (got < length) {
-      const ssize_t now = recv(socket_, reply_.data() + got, reply_.size() - got, 0);
-      if (now < 0 && errno == EINTR) continue;
-      if (now <= 0) fail("recv");
-      got += static_cast<size_t>(now);
-      if (got >= kFrameHead) length = be32(reply_.data() + 4);
-      if (length > reply_.size()) reply_.resize(length);
-    }
-    if (length < kReplyFrameSize || got != length || reply_[kReplySequence] != sequence)
-      throw std::runtime_error("not a reply to the request");
+    receiving_ == Receiving::Greedy ? receiveGreedily(sequence) : receiveStepwise(sequence);
   }
+}
+
+void BareClient::receiveGreedily(char sequence) {
+  size_t got = 0;
+  size_t length = kFrameHead;
+  while (got < length) {
+    const ssize_t now = recv(socket_, reply_.data() + got, reply_.size() - got, 0);
+    if (now < 0 && errno == EINTR) continue;
+    if (now <= 0) fail("recv");
+    got += static_cast<size_t>(now);
+    if (got >= kFrameHead) length = be32(reply_.data() + 4);
+    if (length > reply_.size()) reply_.resize(length);
+  }
+  if (length < kReplyFrameSize || got != length || reply_[kReplySequence] != sequence)
+    throw std::runtime_error("not a reply to the request");
+}
+
+void BareClient::receiveStepwise(char sequence) {
+  constexpr int kTimeoutMs = 10000;
+  pollfd wait{.fd = socket_, .events = POLLIN};
+  if (poll(&wait, 1, kTimeoutMs) != 1) fail("poll");
+  if (!receiveAll(socket_, reply_.data(), kFrameHead)) fail("recv");
+  const size_t length = be32(reply_.data() + 4);
+  if (length < kReplyFrameSize) throw std::runtime_error("not a reply frame");
+  if (length > reply_.size()) reply_.resize(length);
+  if (!receiveAll(socket_, reply_.data() + kFrameHead, length - kFrameHead)) fail("recv");
+  if (reply_[kReplySequence] != sequence) throw std::runtime_error("not a reply to the request");
 }
 
 }  // namespace vtx::bench

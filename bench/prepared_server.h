@@ -76,7 +76,11 @@ class PreparedServer {
 // with no work of its own would.
 class BareClient {
  public:
-  explicit BareClient(uint16_t port);
+  // How a reply is received: with as few calls as there can be, or in the library's own steps (a
+  // poll that can time out, the frame's header, the rest).
+  enum class Receiving { Greedy, Stepwise };
+
+  explicit BareClient(uint16_t port, Receiving receiving = Receiving::Greedy);
   BareClient(const BareClient&) = delete;
   BareClient& operator=(const BareClient&) = delete;
   ~BareClient();
@@ -86,7 +90,11 @@ class BareClient {
   void exchange(const std::vector<Frame>& requests);
 
  private:
+  void receiveGreedily(char sequence);
+  void receiveStepwise(char sequence);
+
   int socket_ = -1;
+  Receiving receiving_;
   uint8_t sequence_ = 0;
   std::vector<char> reply_;
 };
