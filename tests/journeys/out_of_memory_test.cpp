@@ -1,11 +1,12 @@
 // One journey through the started library against the sample directory, run once for every
-// allocation of the library's heap with that allocation failing. Whatever fails, the call that met
-// the failure reports an error (or the library gets by and the journey ends as it does without
-// a failure), and the stop leaves no block, lock or descriptor behind.
+// allocation of the library's heap with that allocation failing, and again for OpenSSL's. Whatever
+// fails, the call that met the failure reports an error (or the library gets by and the journey
+// ends as it does without a failure), and the stop leaves no block, lock or descriptor behind.
 
 #include <filesystem>
 #include <set>
 
+#include "tests/journeys/failing_crypto.h"
 #include "tests/journeys/held_locks.h"
 #include "tests/support/directory/login.h"
 #include "tests/support/directory/sample_tree.h"
@@ -275,6 +276,21 @@ class Journey {
   Outcome outcome_;
 };
 
+// The library's own, and that of OpenSSL on the calling thread.
+enum class Heap { Library, Crypto };
+
+// Every allocation of the library's heap fails in turn, and every fifth of OpenSSL's, whose are
+// many more. Under the thread sanitizer and qemu a run takes several times as long, so there only
+// every fifth of those fails: the faster presets cover the others.
+size_t failureStride(Heap heap) {
+  const size_t stride = heap == Heap::Library ? 1 : 5;
+#if defined(__SANITIZE_THREAD__) || defined(__i386__)
+  return 5 * stride;
+#else
+  return stride;
+#endif
+}
+
 class OutOfMemory : public testing::Test {
  protected:
   OutOfMemory() : directory(quietServers()) {
@@ -291,22 +307,28 @@ class OutOfMemory : public testing::Test {
     return options;
   }
 
-  // Runs the journey with the given allocation failing, if any, and checks that it leaves nothing
-  // behind. The directory is as it was before.
-  Outcome runJourney(std::optional<size_t> failing = {}) {
+  // Runs the journey with the given allocation of that heap failing, if any, and checks that it
+  // leaves nothing behind. The directory is as it was before.
+  Outcome runJourney(std::optional<size_t> failing = {}, Heap heap = Heap::Library) {
     const ptrdiff_t blocks = liveBlocks();
     const ptrdiff_t locks = heldLocks();
     const std::set<std::string> descriptors = openDescriptors();
     std::string met;  // the step during which the allocation failed
 
     std::optional<FailingAllocation> failure;
-    if (failing) failure.emplace(*failing);
+    std::optional<FailingCryptoAllocation> cryptoFailure;
+    if (failing && heap == Heap::Library) failure.emplace(*failing);
+    if (failing && heap == Heap::Crypto) cryptoFailure.emplace(*failing);
+    const auto happened = [&] {
+      return (failure && failure->happened()) || (cryptoFailure && cryptoFailure->happened());
+    };
     Outcome outcome = journey.run([&](const std::string& step) {
       EXPECT_EQ(heldLocks(), locks) << "after the step " << step;
-      if (failure && failure->happened() && met.empty()) met = step;
+      if (happened() && met.empty()) met = step;
     });
-    outcome.metFailure = failure && failure->happened();
+    outcome.metFailure = happened();
     failure.reset();
+    cryptoFailure.reset();
     if (!outcome.failedStep.empty()) {
       EXPECT_EQ(outcome.failedStep, met) << "the error came from a step that met no failure";
     }
@@ -323,63 +345,67 @@ class OutOfMemory : public testing::Test {
     return outcome;
   }
 
+  // The library reads its configuration file again when it may have changed within the last moment,
+  // so the first runs may take a few more allocations: the failures go on until one is not met.
+  void failInTurn(Heap heap) {
+    const auto count = heap == Heap::Library ? allocationCount : cryptoAllocationCount;
+    const size_t before = count();
+    const Outcome clean = runJourney();
+    const size_t allocations = count() - before;
+    ASSERT_EQ(clean.error, 0) << "in the step " << clean.failedStep;
+    const std::vector<std::string> cleanTransactions = transactions;
+    ASSERT_EQ(cleanTransactions.size(), 1U);
+
+    size_t tried = 0;
+    size_t recovered = 0;
+    for (size_t successes = 0;; successes += failureStride(heap)) {
+      SCOPED_TRACE("allocation " + std::to_string(successes));
+      transactions.clear();
+      const Outcome outcome = runJourney(successes, heap);
+      if (!outcome.metFailure) break;
+      ++tried;
+      const std::vector<std::string>& seen = outcome.transcript;
+      ASSERT_LE(seen.size(), clean.transcript.size());
+      EXPECT_TRUE(std::equal(seen.begin(), seen.end(), clean.transcript.begin()))
+          << testing::PrintToString(seen);
+      if (outcome.error == 0) {
+        EXPECT_EQ(seen, clean.transcript);
+        EXPECT_EQ(transactions, cleanTransactions);
+        ++recovered;
+      } else if (heap == Heap::Library && (outcome.failedStep != "start" || outcome.error != -1)) {
+        // The start of TLS in the connection layer reports its failures as -1.
+        EXPECT_EQ(outcome.error, ERR_INSUFFICIENT_MEMORY) << "in the step " << outcome.failedStep;
+      }
+
+      transactions.clear();
+      const Outcome after = runJourney();
+      ASSERT_EQ(after.error, 0) << "in the step " << after.failedStep << " of the run after";
+      ASSERT_EQ(after.transcript, clean.transcript);
+      ASSERT_EQ(transactions, cleanTransactions);
+      if (HasFailure()) break;
+    }
+    if (heap == Heap::Library) {
+      EXPECT_GE(tried * failureStride(heap),
+                allocations - failureStride(heap) - kRefreshAllocations);
+    }
+    std::cout << allocations << " allocations in the first run; " << tried << " failed in turn, "
+              << recovered << " of them without an error\n";
+  }
+
   LoopbackConfig config;
   SampleTree directory;
   std::vector<std::string> transactions;
   Journey journey{directory};
 };
 
-// Under the thread sanitizer and qemu a run takes several times as long: there every k-th
-// allocation fails, and the others are covered by the faster presets.
-size_t failureStride() {
-#if defined(__SANITIZE_THREAD__) || defined(__i386__)
-  return 5;
-#else
-  return 1;
-#endif
-}
+TEST_F(OutOfMemory, EveryAllocationOfAJourneyMayFail) { failInTurn(Heap::Library); }
 
-// The library reads its configuration file again when it may have changed within the last moment,
-// so the first runs may take a few more allocations: the failures go on until one is not met.
-TEST_F(OutOfMemory, EveryAllocationOfAJourneyMayFail) {
-  const size_t before = allocationCount();
-  const Outcome clean = runJourney();
-  const size_t allocations = allocationCount() - before;
-  ASSERT_EQ(clean.error, 0) << "in the step " << clean.failedStep;
-  const std::vector<std::string> cleanTransactions = transactions;
-  ASSERT_EQ(cleanTransactions.size(), 1U);
-
-  size_t tried = 0;
-  size_t recovered = 0;
-  for (size_t successes = 0;; successes += failureStride()) {
-    SCOPED_TRACE("allocation " + std::to_string(successes));
-    transactions.clear();
-    const Outcome outcome = runJourney(successes);
-    if (!outcome.metFailure) break;
-    ++tried;
-    const std::vector<std::string>& seen = outcome.transcript;
-    ASSERT_LE(seen.size(), clean.transcript.size());
-    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), clean.transcript.begin()))
-        << testing::PrintToString(seen);
-    if (outcome.error == 0) {
-      EXPECT_EQ(seen, clean.transcript);
-      EXPECT_EQ(transactions, cleanTransactions);
-      ++recovered;
-    } else if (outcome.failedStep != "start" || outcome.error != -1) {
-      // The start of TLS in the connection layer reports its failures as -1.
-      EXPECT_EQ(outcome.error, ERR_INSUFFICIENT_MEMORY) << "in the step " << outcome.failedStep;
-    }
-
-    transactions.clear();
-    const Outcome after = runJourney();
-    ASSERT_EQ(after.error, 0) << "in the step " << after.failedStep << " of the run after";
-    ASSERT_EQ(after.transcript, clean.transcript);
-    ASSERT_EQ(transactions, cleanTransactions);
-    if (HasFailure()) break;
-  }
-  EXPECT_GE(tried * failureStride(), allocations - failureStride() - kRefreshAllocations);
-  std::cout << allocations << " allocations in the first run; " << tried << " failed in turn, "
-            << recovered << " of them without an error\n";
+// The crypto service and the start of TLS report OpenSSL's failures as they see them: as a system
+// failure, or as a failed authentication where a decryption cannot tell. Only where the error comes
+// from and what is left behind are checked.
+TEST_F(OutOfMemory, EveryAllocationOfOpenSslMayFail) {
+  ASSERT_TRUE(cryptoAllocationsCounted());
+  failInTurn(Heap::Crypto);
 }
 
 }  // namespace
