@@ -193,6 +193,11 @@ void WrqServer::faultAlways(WrqFault fault) {
   script_->standingFault = shared(std::move(fault));
 }
 
+void WrqServer::loseAt(size_t packetsFromNow) {
+  const std::lock_guard lock{script_->mutex};
+  script_->losses.insert(script_->packetCount + packetsFromNow);
+}
+
 void WrqServer::onEachConnection(const std::function<void(WrqConnection&)>& action) {
   const std::lock_guard lock{listenerMutex_};
   if (!listener_) return;

@@ -169,6 +169,9 @@ class WrqServer {
   void faultAt(size_t packetsFromNow, WrqFault fault);
   void faultNext(WrqFault fault);
   void faultAlways(WrqFault fault);
+  // A packet to come, counted as above, is lost before it is served: a stream is cut there, and a
+  // datagram is ignored.
+  void loseAt(size_t packetsFromNow);
 
   // Runs an action on the thread of each open connection, between its requests, and waits for it.
   void onEachConnection(const std::function<void(WrqConnection&)>& action);

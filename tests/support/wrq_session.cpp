@@ -236,16 +236,23 @@ void WrqSession::parse(const Bytes& packet, const Bytes& signature, const Bytes&
     request_.payload = protection_->unwrap(packet.slice(0, kRequestHeaderSize), request_.payload);
 }
 
-// Returns the fault that the request is due, if any.
-std::shared_ptr<WrqFault> WrqSession::record() {
+// Returns what the request is due: a fault, if any, or its loss.
+WrqSession::Due WrqSession::record() {
   const std::lock_guard lock{script_.mutex};
   if (script_.options.record) script_.requests.push_back(request_);
-  const auto due = script_.faults.extract(++script_.packetCount);
-  return due ? due.mapped() : script_.standingFault;
+  if (script_.losses.erase(++script_.packetCount) > 0) return {.lost = true};
+  const auto due = script_.faults.extract(script_.packetCount);
+  return {due ? due.mapped() : script_.standingFault};
 }
 
 void WrqSession::serve() {
-  const std::shared_ptr<WrqFault> fault = record();
+  const auto [fault, lost] = record();
+  if (lost) {
+    // A datagram that comes again is then a new one; a stream has a gap that nothing mends.
+    request_.wire.clear();
+    if (!peer_) cut();
+    return;
+  }
   serving_ = true;
   if (!request_.resent) reply_ = packet(WrqType::Reply, answer());
   fault ? (*fault)(*this, request_, reply_) : send(reply_);

@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "dsutil/files/file_descriptor.h"
@@ -43,6 +44,7 @@ struct WrqScript {
   std::shared_ptr<WrqHandler> handler;
   std::map<size_t, std::shared_ptr<WrqFault>> faults;  // by the number of their packet
   std::shared_ptr<WrqFault> standingFault;
+  std::set<size_t> losses;  // the numbers of packets that never arrive
   size_t packetCount = 0;
   std::vector<WrqRequest> requests;
   std::vector<Bytes> watchdogAnswers;
@@ -88,7 +90,11 @@ class WrqSession final : public WrqConnection {
   void startOver();
   void noteWatchdogAnswer(const Bytes& answer);
   void parse(const Bytes& packet, const Bytes& signature, const Bytes& length);
-  std::shared_ptr<WrqFault> record();
+  struct Due {
+    std::shared_ptr<WrqFault> fault;
+    bool lost = false;
+  };
+  Due record();
   void serve();
   WrqReply answer();
   WrqReply negotiate();

@@ -129,6 +129,12 @@ void Directory::on(Verb verb, DirectoryVerb handler) {
   verbs_[verb] = std::move(handler);
 }
 
+DirectoryVerb Directory::handler(Verb verb) const {
+  const auto locked = lock();
+  const auto known = verbs_.find(verb);
+  return known != verbs_.end() ? known->second : DirectoryVerb{};
+}
+
 void Directory::onFunction(uint8_t function, DirectoryFunction handler) {
   const auto locked = lock();
   functions_[function] = std::move(handler);

@@ -132,8 +132,9 @@ class Directory : public Attachments {
   Entry& at(const Path& path);
   Entry& at(std::u16string_view name) { return at(parseName(name)); }
 
-  // Says how all servers answer, in place of any earlier handler.
+  // Says how all servers answer, in place of any earlier handler, which `handler` returns.
   void on(Verb verb, DirectoryVerb handler);
+  DirectoryVerb handler(Verb verb) const;
   void onFunction(uint8_t function, DirectoryFunction handler);
 
  private:
