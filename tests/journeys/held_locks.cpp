@@ -2,9 +2,24 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 namespace {
 
-thread_local ptrdiff_t held = 0;
+std::atomic<size_t> endedHolding;
+
+struct Holds {
+  Holds() = default;
+  Holds(const Holds&) = delete;
+  Holds& operator=(const Holds&) = delete;
+  ~Holds() {
+    if (count != 0) ++endedHolding;
+  }
+
+  ptrdiff_t count = 0;
+};
+
+thread_local Holds holds;
 
 }  // namespace
 
@@ -17,25 +32,25 @@ int __real_pthread_mutex_unlock(pthread_mutex_t* mutex);
 
 int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex) {
   const int error = __real_pthread_mutex_lock(mutex);
-  held += error == 0;
+  holds.count += error == 0;
   return error;
 }
 
 int __wrap_pthread_mutex_trylock(pthread_mutex_t* mutex) {
   const int error = __real_pthread_mutex_trylock(mutex);
-  held += error == 0;
+  holds.count += error == 0;
   return error;
 }
 
 int __wrap_pthread_mutex_timedlock(pthread_mutex_t* mutex, const timespec* deadline) {
   const int error = __real_pthread_mutex_timedlock(mutex, deadline);
-  held += error == 0;
+  holds.count += error == 0;
   return error;
 }
 
 int __wrap_pthread_mutex_unlock(pthread_mutex_t* mutex) {
   const int error = __real_pthread_mutex_unlock(mutex);
-  held -= error == 0;
+  holds.count -= error == 0;
   return error;
 }
 
@@ -43,6 +58,8 @@ int __wrap_pthread_mutex_unlock(pthread_mutex_t* mutex) {
 
 namespace vtx::test {
 
-ptrdiff_t heldLocks() { return held; }
+ptrdiff_t heldLocks() { return holds.count; }
+
+size_t threadsEndedHoldingLocks() { return endedHolding; }
 
 }  // namespace vtx::test

@@ -9,4 +9,7 @@ namespace vtx::test {
 // Counts each hold of a recursive mutex.
 ptrdiff_t heldLocks();
 
+// How many threads have ended while they held a mutex.
+size_t threadsEndedHoldingLocks();
+
 }  // namespace vtx::test

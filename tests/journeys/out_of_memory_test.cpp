@@ -312,6 +312,7 @@ class OutOfMemory : public testing::Test {
   Outcome runJourney(std::optional<size_t> failing = {}, Heap heap = Heap::Library) {
     const ptrdiff_t blocks = liveBlocks();
     const ptrdiff_t locks = heldLocks();
+    const size_t endedHolding = threadsEndedHoldingLocks();
     const std::set<std::string> descriptors = openDescriptors();
     std::string met;  // the step during which the allocation failed
 
@@ -335,6 +336,8 @@ class OutOfMemory : public testing::Test {
 
     EXPECT_EQ(liveBlocks(), blocks) << "blocks are left after the library has stopped";
     EXPECT_EQ(heldLocks(), locks) << "locks are held after the library has stopped";
+    EXPECT_EQ(threadsEndedHoldingLocks(), endedHolding)
+        << "a thread of the library ended in a lock";
     // The servers close their side once the library has closed its own.
     if (!eventually([&] { return openDescriptors() == descriptors; })) {
       EXPECT_EQ(openDescriptors(), descriptors) << "descriptors are left open";
