@@ -123,6 +123,23 @@ void transact(const Context& context, std::span<const std::pair<uint32_t, const 
   }
 }
 
+void listPartitions(const Context& c) {
+  std::vector<uint8_t> buffer(300);
+  std::vector<uint8_t> server(VTX_TUNED_NAME_SIZE);
+  const Area area = areaOf(buffer.data(), buffer.size());
+  for (int page = 0; page < 4; ++page) {
+    uint32_t count = 0;
+    if (DDCListPartitionsToBuffer(c, 0, kPartitionMask, size32(buffer), buffer.data(), &count,
+                                  server.data()) != 0)
+      return;
+    if (count == 0) return;
+    lookAtText(c, server.data(), areaOf(server.data(), server.size()));
+    // Records lie one after another, each aligned for its pointers.
+    const uint8_t* record = buffer.data();
+    for (uint32_t i = 0; i < count; ++i) record += lookAtPartition(c, record, kPartitionMask, area);
+  }
+}
+
 const VerbCall kCalls[] = {
     {"create",
      [](const Context& c) {
@@ -275,23 +292,11 @@ const VerbCall kCalls[] = {
            },
            const_cast<Context*>(&c));
      }},
-    {"list partitions to buffer",
+    {"list partitions to buffer", listPartitions},
+    {"list partitions to buffer with tuned names",
      [](const Context& c) {
-       std::vector<uint8_t> buffer(300);
-       std::vector<uint8_t> server(VTX_TUNED_NAME_SIZE);
-       const Area area = areaOf(buffer.data(), buffer.size());
-       for (int page = 0; page < 4; ++page) {
-         uint32_t count = 0;
-         if (DDCListPartitionsToBuffer(c, 0, kPartitionMask, size32(buffer), buffer.data(), &count,
-                                       server.data()) != 0)
-           return;
-         if (count == 0) return;
-         lookAtText(c, server.data(), areaOf(server.data(), server.size()));
-         // Records lie one after another, each aligned for its pointers.
-         const uint8_t* record = buffer.data();
-         for (uint32_t i = 0; i < count; ++i)
-           record += lookAtPartition(c, record, kPartitionMask, area);
-       }
+       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
+       listPartitions(c);
      }},
     {"partition info",
      [](const Context& c) {

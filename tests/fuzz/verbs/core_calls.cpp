@@ -96,6 +96,20 @@ ESpec tunedSpec() {
   return spec;
 }
 
+void serverName(const Context& c) {
+  std::vector<uint8_t> name(VTX_TUNED_NAME_SIZE);
+  std::vector<uint8_t> referral(64);
+  uint32_t size = 0;
+  const int32_t result = DDCGetServerName(c, name.data(), size32(referral), &size,
+                                          reinterpret_cast<Referral*>(referral.data()));
+  if (result != 0) return;
+  lookAtText(c, name.data(), areaOf(name.data(), name.size()));
+  if (size > referral.size()) fail("a referral larger than its room");
+  if (SizeOfReferral(reinterpret_cast<const Referral*>(referral.data())) != size)
+    fail("a referral of another size");
+  lookAt(referral.data(), size);
+}
+
 const VerbCall kCalls[] = {
     {"ping",
      [](const Context& c) {
@@ -140,21 +154,16 @@ const VerbCall kCalls[] = {
        ESpec spec{};
        std::vector<uint8_t> area(VTX_TUNED_NAME_SIZE);
        if (DCGetESpec(c, &spec, size32(area), area.data()) != 0) return;
-       lookAt(&spec, sizeof spec);
+       if (spec.type != ESPEC_NAME) fail("the entry's DN is no named specifier");
+       const Context unicode{c.handle(), true};
+       lookAtText(unicode, spec.named.name, areaOf(area.data(), area.size()));
+       if (spec.named.delimiters != nullptr) lookAtText(unicode, spec.named.delimiters);
      }},
-    {"server name",
+    {"server name", serverName},
+    {"server name with tuned names",
      [](const Context& c) {
-       std::vector<uint8_t> name(VTX_TUNED_NAME_SIZE);
-       std::vector<uint8_t> referral(64);
-       uint32_t size = 0;
-       const int32_t result = DDCGetServerName(c, name.data(), size32(referral), &size,
-                                               reinterpret_cast<Referral*>(referral.data()));
-       if (result != 0) return;
-       lookAtText(c, name.data(), areaOf(name.data(), name.size()));
-       if (size > referral.size()) fail("a referral larger than its room");
-       if (SizeOfReferral(reinterpret_cast<const Referral*>(referral.data())) != size)
-         fail("a referral of another size");
-       lookAt(referral.data(), size);
+       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
+       serverName(c);
      }},
     {"resolve",
      [](const Context& c) {

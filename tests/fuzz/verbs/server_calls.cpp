@@ -63,6 +63,19 @@ Referral* someReferral() {
   return referral;
 }
 
+// Exactly the room for any DN in the context's form.
+std::vector<uint8_t> dnRoom(const Context& c) {
+  if (!c.unicode()) return std::vector<uint8_t>(VTX_LOCAL_DN_SIZE);
+  const bool tuned = (DDCContextFlags(c) & CTX_TUNED_NAMES) != 0;
+  return std::vector<uint8_t>(tuned ? VTX_TUNED_NAME_SIZE : VTX_DN_SIZE);
+}
+
+void getDriverSet(const Context& c) {
+  std::vector<uint8_t> dn = dnRoom(c);
+  if (DDCGetIntegrationDriverSet(c, dn.data()) == 0)
+    lookAtText(c, dn.data(), areaOf(dn.data(), dn.size()));
+}
+
 void readFilter(const Context& c, int32_t (*read)(const Context&, uint32_t*, void*)) {
   uint32_t size = 64;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -71,6 +84,34 @@ void readFilter(const Context& c, int32_t (*read)(const Context&, uint32_t*, voi
     const int32_t result = read(c, &size, buffer.data());
     if (result == 0) return lookAtFilter(c, buffer.data(), given);
     if (result != ERR_INSUFFICIENT_BUFFER || size <= given || size > 1 << 21) return;
+  }
+}
+
+void securityEquivalences(const Context& c) {
+  for (const uint32_t kind : {SEV_DNS, SEV_GUIDS, SEV_ENTRY_IDS}) {
+    std::vector<uint8_t> buffer(600);
+    auto* list = reinterpret_cast<SEVList*>(buffer.data());
+    const Area area = areaOf(buffer.data(), buffer.size());
+    if (DDCGetSEVList(c, kind, c.text(u"CN=Ann.O=Sales"), size32(buffer), list) != 0) continue;
+    const uint32_t count = list->count;
+    if (kind == SEV_ENTRY_IDS) {
+      if (sizeof(SEVList) + count * sizeof(uint32_t) > buffer.size())
+        fail("entry IDs run past the buffer");
+      lookAt(list->entryIDs, count * sizeof(uint32_t));
+      continue;
+    }
+    if (sizeof(SEVList) + count * sizeof(void*) > buffer.size())
+      fail("the list runs past the buffer");
+    for (uint32_t i = 0; i < count; ++i) {
+      if (kind == SEV_DNS) {
+        lookAtText(c, list->dns[i], area);
+      } else {
+        const auto* guid = reinterpret_cast<const uint8_t*>(list->guids[i]);
+        if (guid < buffer.data() || guid + sizeof(GUID) > buffer.data() + buffer.size())
+          fail("a GUID lies outside the buffer");
+        lookAt(guid, sizeof(GUID));
+      }
+    }
   }
 }
 
@@ -168,9 +209,12 @@ const VerbCall kCalls[] = {
      [](const Context& c) {
        DDCSetIntegrationDriverSet(c, c.text(u"CN=Drivers.O=Sales"));
        DDCSetIntegrationDriverSet(c, nullptr);
-       std::vector<uint8_t> dn(c.unicode() ? VTX_TUNED_NAME_SIZE : VTX_LOCAL_DN_SIZE);
-       if (DDCGetIntegrationDriverSet(c, dn.data()) == 0)
-         lookAtText(c, dn.data(), areaOf(dn.data(), dn.size()));
+       getDriverSet(c);
+     }},
+    {"driver set with tuned names",
+     [](const Context& c) {
+       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
+       getDriverSet(c);
      }},
     {"driver state",
      [](const Context& c) {
@@ -218,33 +262,11 @@ const VerbCall kCalls[] = {
          lookAt(&second, sizeof second);
        DDCCheckConsoleOperator(c, c.text(u"CN=Admin"));
      }},
-    {"security equivalences",
+    {"security equivalences", securityEquivalences},
+    {"security equivalences with tuned names",
      [](const Context& c) {
-       for (const uint32_t kind : {SEV_DNS, SEV_GUIDS, SEV_ENTRY_IDS}) {
-         std::vector<uint8_t> buffer(600);
-         auto* list = reinterpret_cast<SEVList*>(buffer.data());
-         const Area area = areaOf(buffer.data(), buffer.size());
-         if (DDCGetSEVList(c, kind, c.text(u"CN=Ann.O=Sales"), size32(buffer), list) != 0) continue;
-         const uint32_t count = list->count;
-         if (kind == SEV_ENTRY_IDS) {
-           if (sizeof(SEVList) + count * sizeof(uint32_t) > buffer.size())
-             fail("entry IDs run past the buffer");
-           lookAt(list->entryIDs, count * sizeof(uint32_t));
-           continue;
-         }
-         if (sizeof(SEVList) + count * sizeof(void*) > buffer.size())
-           fail("the list runs past the buffer");
-         for (uint32_t i = 0; i < count; ++i) {
-           if (kind == SEV_DNS) {
-             lookAtText(c, list->dns[i], area);
-           } else {
-             const auto* guid = reinterpret_cast<const uint8_t*>(list->guids[i]);
-             if (guid < buffer.data() || guid + sizeof(GUID) > buffer.data() + buffer.size())
-               fail("a GUID lies outside the buffer");
-             lookAt(guid, sizeof(GUID));
-           }
-         }
-       }
+       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
+       securityEquivalences(c);
      }},
     {"network addresses",
      [](const Context& c) {
