@@ -154,10 +154,23 @@ const VerbCall kCalls[] = {
        ESpec spec{};
        std::vector<uint8_t> area(VTX_TUNED_NAME_SIZE);
        if (DCGetESpec(c, &spec, size32(area), area.data()) != 0) return;
-       if (spec.type != ESPEC_NAME) fail("the entry's DN is no named specifier");
+       // The name may come tuned, with a time stamp for each RDN, or empty.
        const Context unicode{c.handle(), true};
-       lookAtText(unicode, spec.named.name, areaOf(area.data(), area.size()));
-       if (spec.named.delimiters != nullptr) lookAtText(unicode, spec.named.delimiters);
+       const Area within = areaOf(area.data(), area.size());
+       if (spec.type == ESPEC_NAME) {
+         lookAtText(unicode, spec.named.name, within);
+       } else if (spec.type == ESPEC_TUNED) {
+         lookAtText(unicode, spec.tuned.name, within);
+         if (spec.tuned.count > 0) {
+           const auto* stamps = reinterpret_cast<const uint8_t*>(spec.tuned.timeStamps);
+           if (stamps < area.data() ||
+               stamps + spec.tuned.count * sizeof(TIMESTAMP) > area.data() + area.size())
+             fail("time stamps lie outside the area");
+           lookAt(stamps, spec.tuned.count * sizeof(TIMESTAMP));
+         }
+       } else if (spec.type != ESPEC_NONE) {  // an empty name
+         fail("the entry's DN is no name");
+       }
      }},
     {"server name", serverName},
     {"server name with tuned names",
