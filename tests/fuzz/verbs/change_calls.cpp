@@ -205,8 +205,10 @@ const VerbCall kCalls[] = {
        const void* value = c.text(u"Eastman");
        const uint32_t length = c.unicode() ? 16 : 8;
        uint32_t matches = 0;
-       DDCCompareAttribute(c, c.text(u"Surname"), SYNTAX_STRING_2, length, value, &matches);
-       lookAt(&matches, sizeof matches);
+       if (DDCCompareAttribute(c, c.text(u"Surname"), SYNTAX_STRING_2, length, value, &matches) ==
+               0 &&
+           matches > 1)
+         fail("a comparison is neither true nor false");
        DDCCompareAttributeEx(c, c.text(u"Room"), SYNTAX_NUMBER_1, sizeof kNumber, &kNumber, 1,
                              &matches);
        lookAt(&matches, sizeof matches);

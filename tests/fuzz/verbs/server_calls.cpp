@@ -1,5 +1,6 @@
 // The calls that steer and query servers: console and control verbs, integration drivers and
 // filters, rights, and the attributes that describe a server.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,15 @@
 
 namespace vtx::fuzz {
 namespace {
+
+// What a call must leave as it is.
+constexpr uint32_t kUntouched = 0xA5A5A5A5;
+
+template <class Values>
+bool untouched(const Values& values) {
+  return std::all_of(std::begin(values), std::end(values),
+                     [](uint32_t value) { return value == kUntouched; });
+}
 
 // Checks an ID list that a call handed out, and frees it.
 void lookAtIDs(uint32_t* ids) {
@@ -92,7 +102,10 @@ void securityEquivalences(const Context& c) {
     std::vector<uint8_t> buffer(600);
     auto* list = reinterpret_cast<SEVList*>(buffer.data());
     const Area area = areaOf(buffer.data(), buffer.size());
-    if (DDCGetSEVList(c, kind, c.text(u"CN=Ann.O=Sales"), size32(buffer), list) != 0) continue;
+    if (DDCGetSEVList(c, kind, c.text(u"CN=Ann.O=Sales"), size32(buffer), list) != 0) {
+      if (list->count != 0) fail("a failed list is not empty");
+      continue;
+    }
     const uint32_t count = list->count;
     if (kind == SEV_ENTRY_IDS) {
       if (sizeof(SEVList) + count * sizeof(uint32_t) > buffer.size())
@@ -133,23 +146,40 @@ const VerbCall kCalls[] = {
        std::array<uint32_t, 4> values{1, 2, 3, 4};
        uint32_t count = size32(values);
        DDCVersionControl(c, 0, &count, values.data());
+       values.fill(kUntouched);
        count = size32(values);
        if (DDCVersionControl(c, 1, &count, values.data()) == 0) {
          if (count > values.size()) fail("more versions than room");
          lookAt(values.data(), count * sizeof(uint32_t));
+         if (!untouched(std::span{values}.subspan(count))) fail("a version beyond the count");
        }
      }},
     {"transport parameters",
      [](const Context& c) {
        DCTransportParameters parameters{PARAMETERS_READ | 0x2 | 0x10 | 0x80 | 0x400, {}};
-       if (DDCTransportControl(c, 1, &parameters) == 0) lookAt(&parameters, sizeof parameters);
+       std::fill(std::begin(parameters.values), std::end(parameters.values), kUntouched);
+       if (DDCTransportControl(c, 1, &parameters) == 0) {
+         // Values of the bits 0x2, 0x10 and 0x80.
+         lookAt(&parameters, sizeof parameters);
+         const auto& v = parameters.values;
+         if (!untouched(std::array{v[1], v[2], v[4], v[5]})) fail("an unselected value is set");
+       }
        parameters.selector = 0x4 | 0x40;
        DDCTransportControl(c, 1, &parameters);
      }},
     {"process parameters",
      [](const Context& c) {
        DCProcessParameters parameters{PARAMETERS_READ | 0x2 | 0x200 | 0x400 | 0x1000000, {}};
-       if (DDCProcessControl(c, 0, &parameters) == 0) lookAt(&parameters, sizeof parameters);
+       std::fill(std::begin(parameters.values), std::end(parameters.values), kUntouched);
+       if (DDCProcessControl(c, 0, &parameters) == 0) {
+         // The bits 0x2, 0x400, 0x200 and 0x1000000 have the slots 0, 8, 9 and 16.
+         lookAt(&parameters, sizeof parameters);
+         for (size_t slot = 0; slot < std::size(parameters.values); ++slot) {
+           const bool selected = slot == 0 || slot == 8 || slot == 9 || slot == 16;
+           if (!selected && parameters.values[slot] != kUntouched)
+             fail("an unselected value is set");
+         }
+       }
        parameters.selector = 0x8 | 0x800000;
        DDCProcessControl(c, 0, &parameters);
      }},
@@ -196,6 +226,9 @@ const VerbCall kCalls[] = {
        if (DCAuxReadServerList(c, &count, &first, &second) != 0) {
          if (first != nullptr || second != nullptr) fail("a failed read hands out lists");
          return;
+       }
+       for (const uint32_t* ids : {first, second}) {
+         if (IDListLength(ids) > static_cast<int64_t>(count)) fail("more IDs than pairs");
        }
        lookAtIDs(first);
        lookAtIDs(second);
