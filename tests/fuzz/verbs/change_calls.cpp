@@ -68,7 +68,7 @@ Referral* referralOf(std::initializer_list<Address> addresses) {
 }
 
 struct OwnedReferral {
-  explicit OwnedReferral(Referral* referral) : referral(referral) {}
+  explicit OwnedReferral(Referral* made) : referral(made) {}
   ~OwnedReferral() { DMFree(referral); }
   Referral* referral;
 };
@@ -248,7 +248,7 @@ const VerbCall kCalls[] = {
      }},
     {"transaction query",
      [](const Context& c) {
-       std::array<DCMOTOperationInfo, 8> operations;
+       std::array<DCMOTOperationInfo, 8> operations{};
        uint32_t count = 0;
        if (DDCMultiObjectTransactionQuery(c, size32(operations), &count, operations.data()) != 0)
          return;
