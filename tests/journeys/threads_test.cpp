@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -303,6 +304,11 @@ TEST_F(ThreadsTest, SharesConnectionsWhileServersRestart) {
   for (const DirectoryServer& server : tree.servers())
     watchdogAnswers += server.watchdogAnswers().size();
   EXPECT_GT(watchdogAnswers, 0U);
+  const auto total = [](const Progress::Counts& counts) {
+    return std::accumulate(counts.begin(), counts.end(), 0U);
+  };
+  std::cout << total(progress.successes()) << " rounds succeeded, " << total(progress.failures())
+            << " failed:\n";
   for (const auto& [error, times] : errors_) std::cout << times << " x " << error << "\n";
 }
 
