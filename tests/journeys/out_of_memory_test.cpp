@@ -238,7 +238,8 @@ class Journey {
     return 0;
   }
 
-  // The sample directory does not apply transactions: it shows what it was sent.
+  // The directory of this test keeps a transaction instead of applying it: a run must send the
+  // bytes that a run without failure sends.
   int32_t transact() {
     const DCVALUE values[] = {
         {.syntax = SYNTAX_CLASS_NAME, .attribute = u"Object Class", .value = u"User"},
@@ -295,6 +296,7 @@ class OutOfMemory : public testing::Test {
  protected:
   OutOfMemory() : directory(quietServers()) {
     directory.configure(config);
+    // Adding an entry in a transaction is more than the directory's own verb knows.
     directory.on(Verb::MultiObjectTransaction, [this](VerbCall& call) {
       transactions.push_back(testing::PrintToString(call.request.rest()));
       call.reply.words({1, kTransactionHandle, 0});
