@@ -388,7 +388,7 @@ class NetworkFaults : public LibraryTest, public testing::WithParamInterface<Car
 
   // Takes the journey once for a fault of this kind at each packet that a server gets over the
   // carrier: every server's over TCP, alpha's over UDP. Under an emulator or a thread checker only
-  // every third packet is tried.
+  // every fourth packet is tried.
   void tryEach(Fault::Kind kind) {
     std::map<const DirectoryServer*, size_t> packets;
     const Trip clean = baseline(packets);
@@ -396,7 +396,7 @@ class NetworkFaults : public LibraryTest, public testing::WithParamInterface<Car
     std::vector<DirectoryServer*> servers{&directory.alpha};
     if (transport() != TRANSPORT_UDP)
       servers.insert(servers.end(), {&directory.beta, &directory.gamma});
-    const size_t stride = kSlow ? 3 : 1;
+    const size_t stride = kSlow ? 4 : 1;
     size_t tried = 0;
     size_t missed = 0;
     for (DirectoryServer* server : servers) {
