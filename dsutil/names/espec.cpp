@@ -5,6 +5,7 @@
 #include "dsutil/names/espec_storage.h"
 #include "dsutil/names/parse.h"
 #include "dsutil/names/split.h"
+#include "dsutil/names/tuned_name.h"
 #include "dsutil/output.h"
 #include "dsutil/text/unicode_string.h"
 
@@ -105,7 +106,7 @@ class ESpecDecoder {
     ESpec spec{.type = fields.u32()};
     switch (spec.type) {
       case ESPEC_NONE: break;
-      case ESPEC_NAME: spec.named = {text(fields), text(fields.align())}; break;
+      case ESPEC_NAME: spec.named = {text(fields), name(fields.align())}; break;
       case ESPEC_RELATIVE: spec.relative = {nested(fields), nested(fields.align())}; break;
       case ESPEC_REFERRAL: spec.referred = {referral(fields), nested(fields.align())}; break;
       case ESPEC_TUNED: spec.tuned = tuned(fields); break;
@@ -120,7 +121,7 @@ class ESpecDecoder {
   ESpecTuned tuned(Reader& fields) {
     const uint32_t count = fields.count(sizeof(TIMESTAMP));
     if (count > VTX_MAX_RDN_COUNT) fields.fail();
-    return {count, timeStamps(fields, count), text(fields), text(fields.align())};
+    return {count, timeStamps(fields, count), text(fields), name(fields.align())};
   }
 
   ESpecStamped stamped(Reader& fields) {
@@ -150,6 +151,13 @@ class ESpecDecoder {
     const WireString received = fields.string();
     if (received.empty() || received[0] == 0) return nullptr;
     return storage_.keep<char16_t>(byteView(received.bytes().data(), received.size()));
+  }
+
+  // Text that begins as a tuned name does would be taken for one by every later use, which then
+  // reads far beyond it.
+  const char16_t* name(Reader& fields) {
+    if (peekTunedType(fields)) fields.fail();
+    return text(fields);
   }
 
   ESpecStorage& storage_;

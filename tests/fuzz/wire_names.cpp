@@ -88,9 +88,16 @@ void checkSpecifier(const ESpec& spec, Exact& storage) {
       !within(name, sizeof(char16_t), storage)) {
     __builtin_trap();
   }
+  // A specifier from a reply may go back to a server, in either form.
   std::array<uint8_t, 8192> encoded;
-  uint8_t* cursor = encoded.data();
-  WPutESpec(&cursor, encoded.data() + encoded.size(), &spec);
+  for (const char16_t* tree : {static_cast<const char16_t*>(nullptr), kTreeName}) {
+    uint8_t* cursor = encoded.data();
+    WPutESpec(&cursor, encoded.data() + encoded.size(), &spec);
+    cursor = encoded.data();
+    WPutESpecToOldDN(&cursor, encoded.data() + encoded.size(), tree, &spec);
+    Exact tuned{VTX_TUNED_NAME_SIZE};
+    WPutESpecToOldTune(&spec, tree, size32(tuned.bytes), tuned.as());
+  }
 }
 
 void readFromWire(const Bytes& bytes, uint8_t options, uint32_t storageSize) {
