@@ -104,6 +104,40 @@ void translate(const char16_t* name, size_t length, const char16_t* from, const 
   (void)translateToLDAP(name, ldap);
 }
 
+// Between notations that differ only in their units, a name that translates both ways is the
+// same name afterwards. That holds for names whose values are not empty: a tree named by a bare
+// "+" is the virtual root in the dot notation.
+bool hasValues(const char16_t* name, const char16_t* from) {
+  PARSEDDN parsed;
+  if (ParseDN(name, from, &parsed) != 0) return false;
+  for (uint32_t i = 0; i < parsed.count; ++i) {
+    PARSEDRDN rdn;
+    if (parseRDN(parsed.text(i), Notation{from}, rdn) != 0) return false;
+    for (uint32_t part = 0; part < rdn.count; ++part) {
+      if (rdn.value(part).empty()) return false;
+    }
+  }
+  return true;
+}
+
+void roundTrip(const char16_t* name, const char16_t* from) {
+  if (!hasValues(name, from)) return;
+  const bool typed = Notation{from}.typed();
+  const std::array<const char16_t*, 3> sets =
+      typed ? std::array{DotDelims, SlashDelims, LDAPDelims}
+            : std::array{TypelessDotDelims, TypelessSlashDelims, TypelessDotDelims};
+  if (std::find(sets.begin(), sets.end(), from) == sets.end()) return;
+  for (const char16_t* other : sets) {
+    DN there = dnRoom();
+    DN back = dnRoom();
+    if (translateDN(name, from, there, other) == 0 &&
+        translateDN(there.data(), other, back, from) == 0 &&
+        SameDN(name, from, back.data(), from) != 1) {
+      __builtin_trap();
+    }
+  }
+}
+
 void relate(const char16_t* name, const char16_t* delimiters, const char16_t* to) {
   for (const PARSEDDN* base : {&bases().dot, &bases().slash}) {
     DN full = dnRoom();
@@ -171,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parse(name, terminator, from);
   parse(name, terminator, nullptr);
   translate(name, terminator, from, to);
+  roundTrip(name, from);
   relate(name, from, to);
   split(name, terminator, from);
   compare(name, terminator, from);

@@ -87,6 +87,11 @@ class OpenProtection final : public IOXKClientAPI {
   static constexpr uint32_t kHeaderSize = 16;
   static constexpr uint32_t kTrailerSize = 12;
 
+  // The level that the connection demands, and the replies that ought to be refused.
+  bool confidential = false;
+  uint32_t decrypted = 0;
+  uint32_t refusable = 0;
+
   int32_t OXKAuthenticateConnection(ContextHandle) override { return ERR_SYSTEM_FAILURE; }
   int32_t OXKSetPublicCredentials(ContextHandle) override { return ERR_SYSTEM_FAILURE; }
   int32_t get_peer_mechanisms(ContextHandle, string_list**) override { return ERR_SYSTEM_FAILURE; }
@@ -129,6 +134,8 @@ class OpenProtection final : public IOXKClientAPI {
       sink = sink + static_cast<uint8_t*>(trailer->value)[j];
     const auto* token = static_cast<const uint8_t*>(header->value);
     *confidential = token[0] != 0;
+    ++decrypted;
+    if (token[1] != 0 || *confidential != this->confidential) ++refusable;
     return token[1] == 0 ? 0 : ERR_INVALID_RESPONSE;
   }
   int32_t is_oxk_enabled(ContextHandle, const OVP_AddrBuf_t*, bool*) override {
@@ -268,8 +275,11 @@ void prepare(CONNECTION& connection, const Input& input) {
 // Puts the open protection in place of the library's for one input.
 class ProtectionScope {
  public:
-  explicit ProtectionScope(bool wanted) : wanted_(wanted) {
-    if (wanted_) gssProvider = &setup().openProtection;
+  explicit ProtectionScope(const Input& input) : wanted_(input.protects()) {
+    if (!wanted_) return;
+    setup().openProtection.confidential = (input.options & OPTION_GSS_CONFIDENTIAL) != 0;
+    setup().openProtection.decrypted = setup().openProtection.refusable = 0;
+    gssProvider = &setup().openProtection;
   }
   ~ProtectionScope() {
     if (wanted_) gssProvider = setup().provider;
@@ -320,6 +330,16 @@ void act(CONNECTION& connection, const Input& input) {
   }
 }
 
+// Every reply that the connection takes has been checked: no one but the target can sign, and
+// each reply that the open protection refuses, or that comes at another level, costs one.
+void checkAccepted(const CONNECTION& connection, const Input& input) {
+  const uint32_t accepted = connection.repliesReceived;
+  const bool verifies = input.action != Action::Destroy;
+  if (input.signs() && !input.goodSignatures() && verifies && accepted > 0) __builtin_trap();
+  const OpenProtection& protection = setup().openProtection;
+  if (input.protects() && accepted + protection.refusable > protection.decrypted) __builtin_trap();
+}
+
 void runOnStream(const Input& input) {
   std::array ends{-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) return;
@@ -334,6 +354,7 @@ void runOnStream(const Input& input) {
     return;
   shutdown(server.get(), SHUT_WR);
   act(connection, input);
+  checkAccepted(connection, input);
 }
 
 void runOnDatagrams(const Input& input) {
@@ -364,6 +385,7 @@ void runOnDatagrams(const Input& input) {
     post(sockets.server, deadReply(input, exchange));
 
   act(connection, input);
+  checkAccepted(connection, input);
   (void)connection.socket.release();
   drain(sockets.client);
   drain(sockets.server);
@@ -393,7 +415,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               .sequence = data[2],
               .limits = data[3],
               .rest = Bytes(data + 4, size - 4)};
-  const ProtectionScope protection{input.protects()};
+  const ProtectionScope protection{input};
   input.datagrams() ? runOnDatagrams(input) : runOnStream(input);
   return 0;
 }
