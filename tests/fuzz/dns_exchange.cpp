@@ -1,12 +1,14 @@
 // A name server's answers as they arrive over the network: a datagram and, after a truncated one,
-// the bytes of a TCP stream. The server on 127.0.0.1:53 answers every query with them, giving each
-// the identifier of the query that it answers; it needs the namespace of scripts/in-namespace.
+// the bytes of a TCP stream. The server on 127.0.0.1:53, which the target's own resolv.conf names,
+// answers every query with them, giving each the identifier of the query that it answers. It needs
+// the namespace of scripts/in-namespace.
 //
 // The input is a byte that chooses the lookup, the big-endian size of the datagram, the datagram,
-// and the stream.
+// and the stream; or, for the lookup of a URL from a referral, the URL's UTF-16 text.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,13 +18,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "comm/discovery/dns/lookup.h"
+#include "comm/discovery/dns/referral.h"
 #include "comm/discovery/dns/request.h"
 #include "dsutil/dsutil.h"
+#include "tests/support/temp_dir.h"
 #include "vtx/memory.h"
 
 namespace {
@@ -135,8 +140,12 @@ void checkAddresses(int32_t result, uint32_t count, uint32_t room, const IAddres
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  if (std::getenv("VTX_IN_NAMESPACE") == nullptr) {
-    std::fputs("needs a network namespace: run it through scripts/in-namespace\n", stderr);
+  static const vtx::test::TempDir folder;
+  const std::string settings = folder.write("resolv.conf", "nameserver 127.0.0.1\n");
+  if (std::getenv("VTX_IN_NAMESPACE") == nullptr ||
+      mount(settings.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+    std::fputs("needs user, mount and network namespaces: run it through scripts/in-namespace\n",
+               stderr);
     std::exit(1);
   }
   std::thread{serve, listening(SOCK_DGRAM), listening(SOCK_STREAM)}.detach();
@@ -145,42 +154,50 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
+  const uint8_t choice = data[0] % 5;
   const size_t datagramSize = std::min<size_t>(data[1] << 8 | data[2], size - 3);
+  const uint8_t* rest = data + 3 + datagramSize;
   {
     const std::lock_guard lock{answers().lock};
-    answers().datagram.assign(data + 3, data + 3 + datagramSize);
-    answers().stream.assign(data + 3 + datagramSize, data + size);
+    answers().datagram.assign(data + 3, rest);
+    answers().stream.assign(choice == 4 ? data + size : rest, data + size);
   }
 
   auto path = loopbackPath();
   constexpr uint32_t kRoom = 4;
   std::array<IAddress, kRoom> addresses{};
   uint32_t count = 0;
-  switch (data[0] % 4) {
-    case 0: {
-      const int32_t result =
+  int32_t result = 0;
+  switch (choice) {
+    case 0:
+      result =
           DNSGetAddressesOfHost(path.data(), "vtx.example.com.", kRoom, &count, addresses.data());
-      checkAddresses(result, count, kRoom, addresses.data());
       break;
-    }
-    case 1: {
-      const int32_t result = DNSGetAddressesOfService(path.data(), "krtl", "tcp", "example.com.",
-                                                      kRoom, &count, addresses.data());
-      checkAddresses(result, count, kRoom, addresses.data());
+    case 1:
+      result = DNSGetAddressesOfService(path.data(), "krtl", "tcp", "example.com.", kRoom, &count,
+                                        addresses.data());
       break;
-    }
     case 2: {
       const uint8_t address[] = {127, 0, 0, 1};
       Referral* names = nullptr;
       if (DNSGetHostName(path.data(), DNS_TYPE_A, address, &count, &names) == 0) DMFree(names);
-      break;
+      return 0;
     }
-    case 3: {
-      const int32_t result = DNSGetVTXAddresses(path.data(), "ACME.example.com.", kRoom, &count,
-                                                addresses.data(), nullptr);
-      checkAddresses(result, count, kRoom, addresses.data());
+    case 3:
+      result = DNSGetVTXAddresses(path.data(), "ACME.example.com.", kRoom, &count, addresses.data(),
+                                  nullptr);
       break;
+    case 4: {
+      // Exactly the bytes of the address, as a reply holds them.
+      const size_t length = static_cast<size_t>(data + size - rest);
+      const auto url = std::make_unique<uint8_t[]>(length);
+      std::copy(rest, data + size, url.get());
+      Referral* referral = nullptr;
+      if (DNSNetRefToVTXReferral(static_cast<uint32_t>(length), url.get(), &referral) == 0)
+        DMFree(referral);
+      return 0;
     }
   }
+  checkAddresses(result, count, kRoom, addresses.data());
   return 0;
 }

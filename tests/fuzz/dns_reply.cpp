@@ -63,6 +63,12 @@ void walkRecords(const uint8_t* data, size_t size) {
   require(cursor >= message && limit == message + size && cursor <= limit);
 
   const auto name = std::make_unique<char[]>(sizeof(vtx::DnsName));
+  const uint8_t* question = message + sizeof(uint16_t) * 6;
+  uint16_t questionType = 0;
+  uint16_t questionClass = 0;
+  if (WGetDNSQuestion(&question, limit, message, name.get(), &questionType, &questionClass) == 0)
+    require(question == cursor && terminatedWithin(name.get(), sizeof(vtx::DnsName)));
+
   while (cursor < limit) {
     uint16_t type = 0;
     uint16_t recordClass = 0;
@@ -76,6 +82,11 @@ void walkRecords(const uint8_t* data, size_t size) {
       return;
     }
     require(cursor > before && cursor <= limit);
+    // Stepping over the owner's name takes the same bytes as reading it.
+    const uint8_t* skipped = before;
+    require(WGetRR(&skipped, limit, message, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr) == 0 &&
+            skipped == cursor);
     require(terminatedWithin(name.get(), sizeof(vtx::DnsName)));
     require(record >= message && record + length <= limit);
     // Data that hold a name, as those of SRV and PTR records do.

@@ -1,8 +1,13 @@
-// hosts.vtx as a whole, as the searches for directory agents and for bindery services read it.
+// hosts.vtx as a whole, as the searches for directory agents and for bindery services read it, and
+// line by line as tools read it.
 #include "comm/discovery/hosts_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "comm/transport/address_types.h"
 #include "dsutil/dsutil.h"
@@ -31,6 +36,18 @@ int32_t onService(const slpQueryCBData* service, NSQuery* query) {
   return 0;
 }
 
+// Each line alone, as tools read one; the name goes into no more room than the line takes.
+void parseLines(std::string_view text) {
+  while (!text.empty()) {
+    const std::string line{text.substr(0, text.find('\n'))};
+    text.remove_prefix(std::min(line.size() + 1, text.size()));
+    const auto name = std::make_unique<char[]>(line.size() + 1);
+    HostsFileAddress address{};
+    if (ParseNSLine(line.c_str(), name.get(), &address) == 0)
+      require(address.type == TRANSPORT_TCP || address.type == TRANSPORT_TCP6);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -48,5 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       require(entries >= 0 && static_cast<uint32_t>(entries) == query.count);
     }
   }
+  // A line holds no NUL, so the text ends at the first.
+  parseLines(
+      {reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size)});
   return 0;
 }

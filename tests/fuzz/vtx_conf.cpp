@@ -1,6 +1,7 @@
 // vtx.conf: loaded into a fresh store, checked, read back through the parameters that it names and
 // every key that it brought, and rewritten.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -110,11 +111,27 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   return DSUtilInit(nullptr);
 }
 
+// Changes a value, which rewrites its line in place. A file without repeated keys then says the new
+// value wherever that line was.
+template <class Value>
+void change(const char* key, CfgValueType type, const Value& value, bool checked) {
+  const uint32_t length = type == CFG_TYPE_INTEGER ? sizeof value : 0;
+  if (CfgWriteKey(key, type, length, &value, nullptr) != 0 || !checked) return;
+  CfgLoadFile(1);
+  Value stored{};
+  uint32_t size = sizeof stored;
+  require(CfgReadKey(key, nullptr, &size, &stored, nullptr) == 0 && stored == value);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vtx::fuzz::writeInput(configFile(), data, size);
   require(CfgInit(nullptr, 0) == 0);
-  ParseCfgFile();
+  const bool valid = ParseCfgFile() == 0;
   readEverything({reinterpret_cast<const char*>(data), size});
+
+  change("v2k.server.tcp-port", CFG_TYPE_INTEGER, int32_t{1524}, valid);
+  change("v2k.vtx.preferred-server", CFG_TYPE_STRING, std::array<char, 9>{"10.9.8.7"}, valid);
+
   // With nothing changed since, a second rewrite leaves the file as the first made it.
   if (CfgRewriteFile() == 0) {
     const std::string rewritten = vtx::test::readFile(configFile());
