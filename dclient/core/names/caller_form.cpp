@@ -143,6 +143,9 @@ int32_t CallerForm::standardizeDN(const void* name, char16_t* out) const {
 int32_t CallerForm::localizeDN(const char16_t* full, ByteSpan out, uint32_t* size) const {
   DNBuffer relative;
   VTX_TRY(fullToRelativeDN(full, nullptr, frame_.base(), relative));
+  // In UTF-16 a name that begins with the marker would be taken for a tuned name, and measured by
+  // counts that it does not have.
+  if (unicode() && relative[0] == kTunedMarker) return DSMakeError(ERR_ILLEGAL_DS_NAME);
   return fromUnicode(relative.data(), out, size);
 }
 

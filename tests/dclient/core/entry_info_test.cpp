@@ -217,6 +217,14 @@ TEST_F(ServerInfoTest, StopsGrowingForAServerThatNeverHasEnough) {
   EXPECT_EQ(server.lastVerb().replyRoom, 1024U * 1024);
 }
 
+// The server's name goes on to be resolved, which would measure a tuned name by its counts.
+TEST_F(ServerInfoTest, RefusesANameThatWouldPassForATunedOne) {
+  useUnicode();
+  server.reply(Bytes{}.string(u"\\\xFFFF").align().raw(referral));
+  Bytes name(VTX_DN_SIZE);
+  EXPECT_EQ(DDCGetServerName(context, name.data(), 0, nullptr, nullptr), ERR_REMOTE_FAILURE);
+}
+
 TEST_F(ServerInfoTest, TellsTheConnectedAddresses) {
   TransportType type = 0;
   Bytes address(ADDRESS_SIZE_PORT_IPV4);

@@ -14,6 +14,7 @@
 #include "comm/discovery/dns/host_settings.h"
 #include "dclient/core/context/connection.h"
 #include "dclient/core/messages/exchange.h"
+#include "dsutil/names/tuned_name.h"
 #include "dsutil/tables/verb.h"
 #include "tests/support/bytes.h"
 #include "tests/support/test_config.h"
@@ -188,13 +189,13 @@ void lookAtCompound(const Context& context, const DCVALUE& value, Area area) {
     case SYNTAX_EMAIL: lookAtText(context, recordAt<DCEmail>(area, at).string, area); return;
     case SYNTAX_PATH: {
       const auto& path = recordAt<DCPath>(area, at);
-      lookAtText(context, path.dn, area);
+      lookAtDN(context, path.dn, area);
       lookAtText(context, path.string, area);
       return;
     }
     case SYNTAX_REPLICA_POINTER: {
       const auto& replica = recordAt<DCReplicaPointer>(area, at);
-      lookAtText(context, replica.dn, area);
+      lookAtDN(context, replica.dn, area);
       if (replica.referral != nullptr)
         lookAtRecord(area, replica.referral, SizeOfReferral(replica.referral));
       return;
@@ -202,12 +203,12 @@ void lookAtCompound(const Context& context, const DCVALUE& value, Area area) {
     case SYNTAX_ACL: {
       const auto& acl = recordAt<DCACL>(area, at);
       lookAtText(context, acl.attribute, area);
-      lookAtText(context, acl.subject, area);
+      lookAtDN(context, acl.subject, area);
       return;
     }
     case SYNTAX_BACK_LINK_1:
-    case SYNTAX_BACK_LINK_2: lookAtText(context, recordAt<DCBackLink>(area, at).dn, area); return;
-    case SYNTAX_TYPED_NAME: lookAtText(context, recordAt<DCTypedName>(area, at).dn, area); return;
+    case SYNTAX_BACK_LINK_2: lookAtDN(context, recordAt<DCBackLink>(area, at).dn, area); return;
+    case SYNTAX_TYPED_NAME: lookAtDN(context, recordAt<DCTypedName>(area, at).dn, area); return;
     default: lookAtRecord(area, at, value.length);
   }
 }
@@ -262,6 +263,13 @@ size_t lookAtText(const Context& context, const void* text, Area area) {
   }
 }
 
+void lookAtDN(const Context& context, const void* dn, Area area) {
+  const size_t size = lookAtText(context, dn, area);
+  const bool tunedNames = (DDCContextFlags(context) & CTX_TUNED_NAMES) != 0;
+  if (context.unicode() && !tunedNames && size > sizeof(char16_t) && IsTunedName(dn, nullptr) != 0)
+    fail("a DN in text passes for a tuned name");
+}
+
 void lookAtValue(const Context& context, const DCVALUE& value, Area area) {
   lookAtRecord(area, &value, sizeof value);
   lookAtText(context, value.attribute, area);
@@ -269,7 +277,7 @@ void lookAtValue(const Context& context, const DCVALUE& value, Area area) {
   // The length counts all the bytes of the value, from its record on.
   lookAtRecord(area, value.value, value.length);
   switch (value.syntax) {
-    case SYNTAX_DN:
+    case SYNTAX_DN: lookAtDN(context, value.value, area); return;
     case SYNTAX_STRING_1:
     case SYNTAX_STRING_2:
     case SYNTAX_STRING_3:
@@ -291,6 +299,8 @@ size_t lookAtEntry(const Context& context, const void* record, uint32_t mask, Ar
   constexpr uint32_t kNames = ENTRY_CLASS_1 | ENTRY_RDN | ENTRY_DN | ENTRY_OTHER_DN_1 |
                               ENTRY_OTHER_DN_2 | ENTRY_CLASS_2 | ENTRY_OPTIONAL_DN_1 |
                               ENTRY_OPTIONAL_DN_2;
+  constexpr uint32_t kDNs =
+      ENTRY_DN | ENTRY_OTHER_DN_1 | ENTRY_OTHER_DN_2 | ENTRY_OPTIONAL_DN_1 | ENTRY_OPTIONAL_DN_2;
   constexpr uint32_t kTimeStamps = ENTRY_TIME_STAMP_1 | ENTRY_TIME_STAMP_2;
   const auto* start = static_cast<const uint8_t*>(record);
   size_t offset = 0;
@@ -299,7 +309,11 @@ size_t lookAtEntry(const Context& context, const void* record, uint32_t mask, Ar
     if ((field & kNames) != 0) {
       offset = (offset + alignof(void*) - 1) & ~(alignof(void*) - 1);
       const void* name = recordAt<const void*>(area, start + offset);
-      lookAtText(context, name, area);
+      if ((field & kDNs) != 0) {
+        lookAtDN(context, name, area);
+      } else {
+        lookAtText(context, name, area);
+      }
       offset += sizeof(void*);
     } else {
       const size_t size = (field & kTimeStamps) != 0 ? sizeof(TIMESTAMP) : sizeof(uint32_t);

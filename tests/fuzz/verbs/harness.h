@@ -71,6 +71,9 @@ Area areaOf(const void* buffer, size_t size);
 // Checks terminated text of the context's form that lies in `area`, and returns its byte size.
 size_t lookAtText(const Context& context, const void* text, Area area = {});
 
+// The same for a DN, which in UTF-16 must not pass for a tuned name where the context takes none.
+void lookAtDN(const Context& context, const void* dn, Area area = {});
+
 // Checks a value of a result and all that it points to, and that its length lies within the value.
 void lookAtValue(const Context& context, const DCVALUE& value, Area area = {});
 

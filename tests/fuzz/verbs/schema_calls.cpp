@@ -61,7 +61,7 @@ void lookAtClass(const Context& context, const DCCLASSDEFVALUE& definition, Area
   lookAtList(definition.defaultACLs, area, [&](const DCACL* acl) {
     itemAt<DCACL>(area, acl);
     lookAtText(context, acl->attribute, area);
-    lookAtText(context, acl->subject, area);
+    lookAtDN(context, acl->subject, area);
   });
 }
 

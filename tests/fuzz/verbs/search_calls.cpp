@@ -63,8 +63,8 @@ void search(const Context& context) {
       context, filter.get(), kSize, onEntry, onValue,
       [](ContextHandle, const void* searched, const void* next, uint32_t, uint32_t, void* user) {
         const Context& context = Results::of(user).context();
-        lookAtText(context, searched);
-        lookAtText(context, next);
+        lookAtDN(context, searched);
+        lookAtDN(context, next);
         return 0;
       },
       &results));
@@ -78,7 +78,7 @@ void partitionSearch(const Context& context) {
   results.check(DDCSearchFromPartition(
       context, version, filter.get(), kSize, onEntry, onValue, &results,
       [](ContextHandle, uint32_t, const void* dn, void* user) {
-        lookAtText(*static_cast<const Context*>(user), dn);
+        lookAtDN(*static_cast<const Context*>(user), dn);
         return 0;
       },
       const_cast<Context*>(&context), &entries));
