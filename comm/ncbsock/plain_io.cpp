@@ -18,15 +18,15 @@ Transfer transferOf(ssize_t result) {
 
 }  // namespace
 
-bool SocketWait::exhausted() { return deadline_.passed() && ++lateAttempts_ > kMostLateAttempts; }
-
-int SocketWait::untilReadable() {
-  return exhausted() ? ETIMEDOUT : waitForEvents(socket_, POLLIN, deadline_);
+int SocketWait::until(short events) {
+  const uint32_t remainingMs = deadline_.remainingMs();
+  if (remainingMs == 0 && ++lateAttempts_ > kMostLateAttempts) return ETIMEDOUT;
+  return waitForEvents(socket_, events, deadline_, remainingMs);
 }
 
-int SocketWait::untilWritable() {
-  return exhausted() ? ETIMEDOUT : waitForEvents(socket_, POLLOUT, deadline_);
-}
+int SocketWait::untilReadable() { return until(POLLIN); }
+
+int SocketWait::untilWritable() { return until(POLLOUT); }
 
 Transfer plainSend(int socket, const msghdr& message, int flags, const Deadline& deadline) {
   SocketWait wait{socket, deadline};

@@ -21,7 +21,7 @@ class SocketWait {
   [[nodiscard]] int untilWritable();
 
  private:
-  bool exhausted();
+  int until(short events);
 
   int socket_;
   Deadline deadline_;

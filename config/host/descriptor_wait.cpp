@@ -16,24 +16,37 @@ namespace {
 
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 
-int32_t waitFor(int descriptor, short events, int32_t milliseconds) {
+int32_t clamped(uint32_t milliseconds) {
+  return static_cast<int32_t>(std::min<uint32_t>(milliseconds, INT32_MAX));
+}
+
+// `milliseconds` is what is left of `deadline` now, or negative to wait for ever.
+int32_t waitFor(int descriptor, short events, int32_t milliseconds, const Deadline& deadline) {
   if (descriptor == -1) return EINVAL;
   pollfd watched[] = {{std::atomic_ref{DHShutdownFd}.load(), POLLIN}, {descriptor, events}};
   const auto& [shutdown, subject] = watched;
 
-  const Deadline deadline = Deadline::inMs(std::max(milliseconds, 0));
   while (poll(watched, std::size(watched), milliseconds) < 0) {
     if (errno != EINTR && errno != EAGAIN) return errno;
-    if (milliseconds > 0) milliseconds = static_cast<int32_t>(deadline.remainingMs());
+    if (milliseconds > 0) milliseconds = clamped(deadline.remainingMs());
   }
   const bool shuttingDown = hasAny(shutdown.revents, POLLIN | POLLERR | POLLHUP);
   return shuttingDown || subject.revents == 0 ? ETIMEDOUT : 0;
 }
 
+int32_t waitFor(int descriptor, short events, int32_t milliseconds) {
+  return waitFor(descriptor, events, milliseconds, Deadline::inMs(std::max(milliseconds, 0)));
+}
+
 }  // namespace
 
 int32_t waitForEvents(int descriptor, short events, const Deadline& deadline) {
-  return waitFor(descriptor, events, std::min<uint32_t>(deadline.remainingMs(), INT32_MAX));
+  return waitForEvents(descriptor, events, deadline, deadline.remainingMs());
+}
+
+int32_t waitForEvents(int descriptor, short events, const Deadline& deadline,
+                      uint32_t remainingMs) {
+  return waitFor(descriptor, events, clamped(remainingMs), deadline);
 }
 
 }  // namespace vtx

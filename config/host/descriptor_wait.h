@@ -20,4 +20,8 @@ namespace vtx {
 // 0 once the descriptor has one of these events of poll, or an error.
 [[nodiscard]] int32_t waitForEvents(int descriptor, short events, const Deadline& deadline);
 
+// The same, for a caller that has just read what is left of the deadline: each clock reading costs.
+[[nodiscard]] int32_t waitForEvents(int descriptor, short events, const Deadline& deadline,
+                                    uint32_t remainingMs);
+
 }  // namespace vtx
