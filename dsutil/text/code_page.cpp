@@ -23,11 +23,30 @@ int32_t checkConversion(const Conversion& conversion) {
   return hasLocalForm ? 0 : DSMakeError(ERR_INVALID_ESCAPE_CHAR);
 }
 
+// Four units as one word, the first in the lowest bits.
+using UnitWord = uint64_t;
+constexpr size_t kUnitsPerWord = sizeof(UnitWord) / sizeof(char16_t);
+constexpr UnitWord kEachUnit = 0x0001'0001'0001'0001;
+constexpr UnitWord kAboveASCII = 0xFF80 * kEachUnit;
+constexpr char16_t kASCIIEnd = 0x80;
+constexpr UnitWord kTopBits = 0x8000 * kEachUnit;
+constexpr unsigned kBitsPerUnit = 16;
+
+// Whether a unit of the word is 0. The lowest such unit turns into 0xFFFF when one is taken from
+// each, and a unit above 0 never keeps its top bit both in `units - kEachUnit` and in `~units`.
+bool hasZeroUnit(UnitWord units) { return ((units - kEachUnit) & ~units & kTopBits) != 0; }
+
 // Picks out the characters that are the same in both forms, which are copied without ado.
 class PlainTest {
  public:
   explicit PlainTest(char16_t escape) : end_(plainLocalEnd()), escape_(escape) {}
   bool operator()(char16_t unit) const { return unit < end_ && unit != 0 && unit != escape_; }
+
+  // Whether all four units are plain. False may also mean that they need a look one by one.
+  bool all(UnitWord units) const {
+    return end_ >= kASCIIEnd && (units & kAboveASCII) == 0 && !hasZeroUnit(units) &&
+           !hasZeroUnit(units ^ (escape_ * kEachUnit));
+  }
 
  private:
   char16_t end_;
@@ -101,6 +120,12 @@ Outcome encodeUnits(const Conversion& conversion, WireString text, std::span<cha
   size_t used = 0;
   for (size_t index = 0;; ++index) {
     const size_t runEnd = index + std::min(text.length() - index, room.size() - used);
+    for (; runEnd - index >= kUnitsPerWord; index += kUnitsPerWord) {
+      const auto units = load<UnitWord>(&text.bytes()[index * sizeof(char16_t)]);
+      if (!isPlain.all(units)) break;
+      for (size_t unit = 0; unit < kUnitsPerWord; ++unit)
+        room[used++] = static_cast<char>(units >> (unit * kBitsPerUnit));
+    }
     for (; index < runEnd && isPlain(text[index]); ++index)
       room[used++] = static_cast<char>(text[index]);
     if (index == text.length() || text[index] == 0) return {used, 0};

@@ -136,6 +136,43 @@ TEST(CodePage, CutsOnlyBetweenCharacters) {
   EXPECT_THAT(decode("", 0, 0, 1), Pair(ERR_INSUFFICIENT_BUFFER, u""));
 }
 
+// Long plain runs are taken several units at a time: whatever stops a run is seen at every place
+// of such a step, and so is the end of the room.
+TEST(CodePage, StopsALongPlainRunAtEachPlace) {
+  const std::u16string plain = u"abcdefghijk";
+  const struct {
+    const char* locale;
+    std::u16string_view inserted;
+    const char* written;
+  } cases[] = {
+      {kUtf8, u"é", "é"},
+      {kUtf8, std::u16string_view{u"\0", 1}, ""},
+      {kUtf8, u"^0041", "^005E0041"},
+      {kShiftJis, u"¥", "\\"},
+  };
+  for (const auto& [locale, inserted, written] : cases) {
+    const InLocale started{locale};
+    for (size_t place = 0; place <= plain.size(); ++place) {
+      SCOPED_TRACE(testing::Message() << locale << " at " << place);
+      std::u16string text = plain;
+      text.insert(place, inserted);
+      const std::string expected =
+          inserted.front() == 0
+              ? narrow(plain.substr(0, place))
+              : narrow(plain.substr(0, place)) + written + narrow(plain.substr(place));
+      char local[32];
+      size_t length = 0;
+      ASSERT_EQ(toLocal({.escape = u'^'}, std::u16string_view{text}, local, &length), 0);
+      EXPECT_EQ(std::string_view(local, length), expected);
+    }
+  }
+  const InLocale started{kUtf8};
+  for (uint32_t size = 1; size <= plain.size(); ++size) {
+    EXPECT_THAT(encode(plain.c_str(), 0, nullptr, size),
+                Pair(ERR_INSUFFICIENT_BUFFER, narrow(plain.substr(0, size - 1))));
+  }
+}
+
 TEST(CodePage, KnowsTheWorstCase) {
   const InLocale started{kEucJp};
   const std::tuple<char16_t, uint32_t, uint32_t> cases[] = {
