@@ -50,9 +50,11 @@ constexpr struct {
 
 std::atomic<TraceLevel> highestLevel = TraceLevel::Detail;
 
-// A bit for each row of the tag table. With none set, all tags are traced.
+// A bit for each row of the tag table, and the top bit once DCLIENTDEBUGTAGS has named anything.
+// Until then all tags are traced; after it only those named, so unknown names trace none.
 std::atomic<uint64_t> chosenTags;
-static_assert(std::size(kTraceTagTable) <= sizeof(uint64_t) * CHAR_BIT);
+constexpr uint64_t kTagsNamed = uint64_t{1} << (sizeof(uint64_t) * CHAR_BIT - 1);
+static_assert(std::size(kTraceTagTable) < sizeof(uint64_t) * CHAR_BIT);
 
 // Guards the trace file, which a stop may close while other threads trace. No lock is taken under
 // it.
@@ -92,7 +94,7 @@ TraceLevel levelNamed(std::string_view name) {
 void chooseTags(std::string_view names) {
   while (!names.empty()) {
     const std::string_view name = names.substr(0, names.find(':'));
-    chosenTags |= bitOfTag(name);
+    if (!name.empty()) chosenTags |= kTagsNamed | bitOfTag(name);
     names.remove_prefix(std::min(name.size() + 1, names.size()));
   }
 }
@@ -133,7 +135,7 @@ const char* traceTagName(uint32_t tag) {
 
 bool traceTagChosen(const char* name) {
   const uint64_t chosen = chosenTags;
-  return chosen == 0 || (chosen & bitOfTag(name)) != 0;
+  return (chosen & kTagsNamed) == 0 || (chosen & bitOfTag(name)) != 0;
 }
 
 bool traceLevelChosen(uint32_t level) { return TraceLevel{level} <= highestLevel.load(); }

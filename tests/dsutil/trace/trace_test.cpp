@@ -56,13 +56,20 @@ TEST(Trace, WritesBoundedLinesForKnownTags) {
 
 // The choice of tags lasts as long as the process, so it is made in a child.
 TEST(TraceDeathTest, KeepsToTheChosenTags) {
-  const auto run = [] {
-    const ScopedVariable tags{"DCLIENTDEBUGTAGS", "RSLV::conn:NONE:RCT"};
-    traceTo("stderr");
-    for (const TraceTag tag : {TAG_CONN, TAG_RSLV, TAG_ALLOC, TAG_RCT}) trace(tag, "x");
-    _exit(0);
+  const std::pair<const char*, std::string> cases[] = {
+      {"RSLV::conn:NONE:RCT", line("RSLV", "x") + line("RCT", "x")},
+      {"conn:NONE", ""},
+      {"", line("CONN", "x") + line("RSLV", "x") + line("ALLOC", "x") + line("RCT", "x")},
   };
-  EXPECT_EXIT(run(), ExitedWithCode(0), MatchesRegex(line("RSLV", "x") + line("RCT", "x")));
+  for (const auto& [names, written] : cases) {
+    const auto run = [names] {
+      const ScopedVariable tags{"DCLIENTDEBUGTAGS", names};
+      traceTo("stderr");
+      for (const TraceTag tag : {TAG_CONN, TAG_RSLV, TAG_ALLOC, TAG_RCT}) trace(tag, "x");
+      _exit(0);
+    };
+    EXPECT_EXIT(run(), ExitedWithCode(0), MatchesRegex(written)) << names;
+  }
 }
 
 TEST(Trace, KeepsToTheChosenLevel) {
