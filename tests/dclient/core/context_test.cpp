@@ -91,6 +91,31 @@ TEST_F(Contexts, GuardSomeFlagsAndMirrorOthersInTheDelimiters) {
   EXPECT_EQ(DDCSetContextFlagSet(context, 3, 1, 0), ERR_INVALID_PARAMETER);
 }
 
+TEST_F(Contexts, TellWhetherTheirServerIsInThisProcess) {
+  int32_t number = 0;
+  int32_t task = 0;
+  uint32_t isLocal = 7;
+  uint32_t status = 7;
+  ASSERT_EQ(DDCGetContextConnInfo(context, &number, &task, &isLocal), 0);
+  EXPECT_EQ(isLocal, 0U);
+  EXPECT_EQ(number, -1);
+  ASSERT_EQ(DDCGetContextStatusFlags(context, CTX_STATUS_LOCAL, &status), 0);
+  EXPECT_EQ(status, 0U);
+
+  ASSERT_EQ(DCForceContextLocal(context, 42), 0);
+  ASSERT_EQ(DDCGetContextConnInfo(context, &number, &task, &isLocal), 0);
+  EXPECT_EQ(isLocal, 1U);
+  EXPECT_EQ(number, 42);
+  ASSERT_EQ(DDCGetContextStatusFlags(context, CTX_STATUS_LOCAL, &status), 0);
+  EXPECT_EQ(status, CTX_STATUS_LOCAL);
+  ASSERT_EQ(DDCGetContextStatusFlags(context, 0, &status), 0);
+  EXPECT_EQ(status, 0U);
+
+  isLocal = 7;
+  EXPECT_EQ(DDCGetContextConnInfo(VTX_NO_HANDLE, &number, &task, &isLocal), ERR_INVALID_CONTEXT);
+  EXPECT_EQ(isLocal, 7U);
+}
+
 TEST_F(Contexts, ReadANewBaseRelativeToTheOldInTheNewDelimiters) {
   EXPECT_EQ(baseOf(context), "\\");
   ASSERT_EQ(DDCSetContextBaseDN(context, "T\\O=Sales", nullptr), 0);
