@@ -31,7 +31,7 @@ int32_t takeKey(Reader reply, ByteView& key) {
   const uint32_t infoType = reply.u32();
   const uint32_t attributeCount = reply.u32();
   const uint32_t syntax = reply.u32();
-  if (reply.string().size() > VTX_MAX_SCHEMA_NAME_LENGTH) reply.fail(ERR_INSUFFICIENT_BUFFER);
+  if (reply.string().size() > VTX_SCHEMA_NAME_SIZE) reply.fail(ERR_INSUFFICIENT_BUFFER);
   const uint32_t valueCount = reply.align().u32();
   key = reply.data();
   VTX_TRY(reply.error());

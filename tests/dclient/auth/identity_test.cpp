@@ -200,10 +200,11 @@ TEST_F(IdentityTest, HandsOutBlobsForItsHost) {
 TEST_F(IdentityTest, ReadsExactlyOnePublicKey) {
   const Bytes request =
       Bytes{}.words({0, VTX_NO_ITERATION, kEntryID, 1, 0, 1}).string(u"Public Key");
-  const auto reply = [&](uint32_t syntax, uint32_t values, const Bytes& value) {
+  const auto reply = [&](uint32_t syntax, uint32_t values, const Bytes& value,
+                         std::u16string_view name = u"Public Key") {
     return Bytes{}
         .words({VTX_NO_ITERATION, 1, 1, syntax})
-        .string(u"Public Key")
+        .string(name)
         .align()
         .u32(values)
         .counted(value);
@@ -217,6 +218,8 @@ TEST_F(IdentityTest, ReadsExactlyOnePublicKey) {
                        {Verb::Read, request, 8192, good}}),
             0);
   EXPECT_EQ(key, keys.publicKey);
+  const std::u16string longestName(VTX_MAX_SCHEMA_NAME_LENGTH, u'K');
+  EXPECT_EQ(run(read, {{Verb::Read, request, 4096, reply(9, 1, keys.publicKey, longestName)}}), 0);
   key.pop_back();
   length = 0;
   expectCalls({
