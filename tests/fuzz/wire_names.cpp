@@ -171,7 +171,7 @@ void readForCaller(ContextHandle context, const Bytes& bytes, bool unicode) {
   read(bytes, [&](auto cursor, auto limit) {
     uint32_t size = 0;
     const int32_t measured = DDCWGetDNMaxSize(context, *cursor, limit, &size);
-    Exact name{measured == 0 ? size : VTX_TUNED_NAME_SIZE};
+    Exact name{measured == 0 ? size : uint32_t{VTX_TUNED_NAME_SIZE}};
     return DDCWGetDN(context, cursor, limit, name.as());
   });
   read(bytes, [&](auto cursor, auto limit) {
@@ -198,7 +198,7 @@ void readForCaller(ContextHandle context, const Bytes& bytes, bool unicode) {
 void writeForCaller(ContextHandle context, const Bytes& bytes, bool unicode) {
   const bool tuned = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFF;
   const size_t unit = unicode ? 2 : 1;
-  Exact name{tuned ? VTX_TUNED_NAME_SIZE : bytes.size() - bytes.size() % unit + unit};
+  Exact name{tuned ? size_t{VTX_TUNED_NAME_SIZE} : bytes.size() - bytes.size() % unit + unit};
   std::copy_n(bytes.begin(), std::min(bytes.size(), name.bytes.size() - (tuned ? 0 : unit)),
               name.bytes.begin());
   if (tuned && tunedNameSize(name.bytes) == kMalformedName) return;

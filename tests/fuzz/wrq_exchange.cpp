@@ -121,7 +121,7 @@ class OpenProtection final : public IOXKClientAPI {
     return 0;
   }
   int32_t decrypt(gss_ctx_id_struct*, gss_buffer_desc_struct*, gss_buffer_desc_struct* data,
-                  uint32_t count, bool* confidential, gss_buffer_desc_struct* header,
+                  uint32_t count, bool* wasConfidential, gss_buffer_desc_struct* header,
                   gss_buffer_desc_struct* trailer) override {
     if (header->length != kHeaderSize || trailer->length != kTrailerSize) __builtin_trap();
     // Reading every byte shows a buffer that lies outside the reply's room.
@@ -133,9 +133,9 @@ class OpenProtection final : public IOXKClientAPI {
     for (size_t j = 0; j < trailer->length; ++j)
       sink = sink + static_cast<uint8_t*>(trailer->value)[j];
     const auto* token = static_cast<const uint8_t*>(header->value);
-    *confidential = token[0] != 0;
+    *wasConfidential = token[0] != 0;
     ++decrypted;
-    if (token[1] != 0 || *confidential != this->confidential) ++refusable;
+    if (token[1] != 0 || *wasConfidential != confidential) ++refusable;
     return token[1] == 0 ? 0 : ERR_INVALID_RESPONSE;
   }
   int32_t is_oxk_enabled(ContextHandle, const OVP_AddrBuf_t*, bool*) override {
@@ -268,7 +268,7 @@ void prepare(CONNECTION& connection, const Input& input) {
     connection.gssContext = reinterpret_cast<gss_ctx_id_struct*>(&securityContext);
     connection.flags |=
         CONN_GSS_INTEGRITY |
-        ((input.options & OPTION_GSS_CONFIDENTIAL) != 0 ? CONN_GSS_CONFIDENTIALITY : 0);
+        ((input.options & OPTION_GSS_CONFIDENTIAL) != 0 ? uint32_t{CONN_GSS_CONFIDENTIALITY} : 0U);
   }
 }
 

@@ -84,9 +84,9 @@ void referencesToCB(const Context& context) {
   results.check(DDCReadReferenceToCB(
       context, &filter, 256,
       [](ContextHandle, const void* entry, const DCVALUE* value, void* user) {
-        const Context& context = Results::of(user).context();
-        lookAtEntry(context, entry, kEntryFields);
-        if (value != nullptr) lookAtValue(context, *value);
+        const Context& form = Results::of(user).context();
+        lookAtEntry(form, entry, kEntryFields);
+        if (value != nullptr) lookAtValue(form, *value);
         return Results::of(user).next();
       },
       &results));

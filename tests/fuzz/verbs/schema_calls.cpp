@@ -111,9 +111,9 @@ void classesToCB(const Context& context) {
   results.check(DDCReadClassDefToCB(
       context, infoType, names.list, kSizeHint,
       [](ContextHandle, const void* name, const DCCLASSDEFVALUE* definition, void* user) {
-        const Context& context = Results::of(user).context();
-        lookAtText(context, name);
-        if (definition != nullptr) lookAtClass(context, *definition, anywhere());
+        const Context& form = Results::of(user).context();
+        lookAtText(form, name);
+        if (definition != nullptr) lookAtClass(form, *definition, anywhere());
         return Results::of(user).next();
       },
       &results));

@@ -62,9 +62,9 @@ void search(const Context& context) {
   results.check(DDCSearchToCB(
       context, filter.get(), kSize, onEntry, onValue,
       [](ContextHandle, const void* searched, const void* next, uint32_t, uint32_t, void* user) {
-        const Context& context = Results::of(user).context();
-        lookAtDN(context, searched);
-        lookAtDN(context, next);
+        const Context& form = Results::of(user).context();
+        lookAtDN(form, searched);
+        lookAtDN(form, next);
         return 0;
       },
       &results));
@@ -100,9 +100,9 @@ void searchInInstalments(const Context& context) {
     const int32_t result = DDCSearchToCB(
         context, filter.get(), kSize,
         [](ContextHandle, const void* entry, void* user) {
-          auto& instalment = *static_cast<Instalment*>(user);
-          lookAtEntry(instalment.context, entry, kEntryFields);
-          return ++instalment.entries % 2 == 0 ? ERR_INSUFFICIENT_BUFFER : 0;
+          auto& state = *static_cast<Instalment*>(user);
+          lookAtEntry(state.context, entry, kEntryFields);
+          return ++state.entries % 2 == 0 ? ERR_INSUFFICIENT_BUFFER : 0;
         },
         [](ContextHandle, const DCVALUE* value, void* user) {
           lookAtValue(static_cast<Instalment*>(user)->context, *value);
@@ -125,8 +125,8 @@ void iterate(const Context& context) {
   iterator.keys = keys;
   iterator.attribute = context.text(u"CN");
   iterator.text = context.text(u"A");
-  const auto onResult = [](DCIter* iterator, void*) {
-    lookAt(iterator, sizeof *iterator);
+  const auto onResult = [](DCIter* result, void*) {
+    lookAt(result, sizeof *result);
     return 0;
   };
   Results results{context};
