@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "dclient/ops/schema/name_lists.h"
 #include "dclient/ops/schema/upkeep.h"
 #include "tests/support/library_fixtures.h"
 #include "vtx/vtx.h"
@@ -196,6 +197,27 @@ TEST_F(Schema, AClassChangeGrowsItsRequestUntilAllFits) {
   ASSERT_EQ(DDCModifyClassDefinition(context, "N", nullptr, nullptr, 0, nullptr, 1000, acls.data()),
             0);
   EXPECT_EQ(server.lastVerb().data.size(), 28U + 1000 * 28);
+}
+
+// The sizes count each name in UTF-16 with its terminator; a DN is completed with the base DN.
+TEST_F(Schema, RequestSizesAreForeseen) {
+  const void* const none[] = {nullptr};
+  const void* const two[] = {"a", "bb", nullptr};
+  EXPECT_EQ(WSizeOfDCString(context, "N"), 8U);
+  EXPECT_EQ(WSizeOfAttributeList(context, nullptr), 4U);
+  EXPECT_EQ(WSizeOfClassList(context, none), 4U);
+  EXPECT_EQ(WSizeOfAttributeList(context, two), 24U);
+
+  ASSERT_EQ(DDCSetContextBaseDN(context, "ABCD", nullptr), 0);
+  const std::string longName(600, 'X');
+  const void* const dns[] = {"ABCDEFGHI", "IHGFEDCBA", nullptr};
+  const void* const longDNs[] = {longName.c_str(), nullptr};
+  EXPECT_EQ(WSizeOfDCStringName(context, "ABCDEFGHI"), 36U);
+  EXPECT_EQ(WSizeOfDCStringName(context, nullptr), 16U);
+  EXPECT_EQ(WSizeOfDCStringName(context, longName.c_str()), 520U);
+  EXPECT_EQ(WSizeOfDCStringNameList(context, dns), 84U);
+  EXPECT_EQ(WSizeOfDCStringNameList(context, longDNs), 528U);
+  EXPECT_EQ(WSizeOfDCStringNameList(context, nullptr), 4U);
 }
 
 TEST_F(Schema, AttributesAreReadToACallbackUntilItStops) {
