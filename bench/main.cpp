@@ -165,8 +165,15 @@ void readOnce(ContextHandle context, Seen& seen) {
   check(DDCReadToCB(context, nullptr, INFO_VALUES, kRoom, lookAtValue, &seen), "DDCReadToCB");
 }
 
-// Heap blocks per iteration, counted over a few iterations after the timed ones.
-void countAllocations(benchmark::State& state, const std::function<void()>& call) {
+// Times `call` after one call that lets the server learn its replies, and then counts its heap
+// blocks per call over a few more.
+template <typename Call>
+void timeCall(benchmark::State& state, const Call& call) {
+  call();
+  {
+    const UpstreamCount upstream{state};
+    for (auto _ : state) call();
+  }
   constexpr int kCounted = 8;
   HeapMeter meter;
   for (int i = 0; i < kCounted; ++i) call();
@@ -177,12 +184,7 @@ void Read(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(userName(kReadUser))};
   Seen seen;
-  readOnce(context, seen);
-  {
-    const UpstreamCount upstream{state};
-    for (auto _ : state) readOnce(context, seen);
-  }
-  countAllocations(state, [&] { readOnce(context, seen); });
+  timeCall(state, [&] { readOnce(context, seen); });
 }
 BENCHMARK(Read);
 
@@ -312,12 +314,7 @@ void Resolve(benchmark::State& state) {
   const auto resolve = [&] {
     check(DDCResolveName(context, RESOLVE_READABLE, name.c_str()), "DDCResolveName");
   };
-  resolve();
-  {
-    const UpstreamCount upstream{state};
-    for (auto _ : state) resolve();
-  }
-  countAllocations(state, resolve);
+  timeCall(state, resolve);
 }
 BENCHMARK(Resolve);
 
@@ -333,12 +330,7 @@ void Request(benchmark::State& state) {
                      static_cast<uint32_t>(reply.size()), &length, reply.data()),
           "DDCRequest");
   };
-  send();
-  {
-    const UpstreamCount upstream{state};
-    for (auto _ : state) send();
-  }
-  countAllocations(state, send);
+  timeCall(state, send);
 }
 BENCHMARK(Request);
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "tests/fuzz/checks.h"
+
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 constexpr size_t kSlots = 10;
 // Certificates nest no deeper than this.

@@ -13,6 +13,7 @@
 
 #include "dclient/control/referral_handler.h"
 #include "dsutil/files/file_descriptor.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/started_library.h"
 #include "tests/support/temp_dir.h"
 
@@ -78,8 +79,6 @@ struct Setup {
   }
 };
 
-Setup* setup = nullptr;
-
 bool within(const uint8_t* start, size_t size, const std::vector<uint8_t>& buffer) {
   return start >= buffer.data() && start + size <= buffer.data() + buffer.size();
 }
@@ -90,14 +89,10 @@ bool within(const uint8_t* start, size_t size, const std::vector<uint8_t>& buffe
 using namespace vtx;
 using namespace vtx::test;
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  setup = new Setup;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup& setup = fuzz::lasting<Setup>();
   if (size < 1) return 0;
-  setup->commands.answer(Bytes(data + 1, size - 1));
+  setup.commands.answer(Bytes(data + 1, size - 1));
   std::vector<uint8_t> buffer(data[0] * 4U);
   uint32_t count = UINT32_MAX;
   TreeReferralHandler(static_cast<uint32_t>(buffer.size()), &count, buffer.data());

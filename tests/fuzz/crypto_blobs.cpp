@@ -10,6 +10,7 @@
 #include "crypto/start.h"
 #include "dclient/auth/auth_data.h"
 #include "dsutil/sync/critical_section.h"
+#include "tests/fuzz/checks.h"
 #include "tests/support/crypto_peer.h"
 #include "vtx/certificates.h"
 #include "vtx/memory.h"
@@ -19,9 +20,7 @@ namespace {
 
 using vtx::test::Bytes;
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 constexpr int32_t kContext = 0x10007;
 constexpr uint32_t kSeed = 0xA1B2C3D4;

@@ -27,14 +27,13 @@
 #include "comm/discovery/dns/referral.h"
 #include "comm/discovery/dns/request.h"
 #include "dsutil/dsutil.h"
+#include "tests/fuzz/checks.h"
 #include "tests/support/temp_dir.h"
 #include "vtx/memory.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 constexpr uint16_t kDnsPort = 53;
 constexpr size_t kIdentifierOffset = 0;

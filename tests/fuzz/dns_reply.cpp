@@ -7,6 +7,7 @@
 #include "comm/discovery/dns/answers.h"
 #include "comm/discovery/dns/cursor.h"
 #include "dsutil/dsutil.h"
+#include "tests/fuzz/checks.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ constexpr const char* kHost = "vtx.example.com.";
 constexpr const char* kService = "_krtl._tcp.example.com.";
 constexpr const char* kReverseName = "1.0.0.127.in-addr.arpa.";
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 bool terminatedWithin(const char* text, size_t size) {
   return std::memchr(text, 0, size) != nullptr;

@@ -11,13 +11,12 @@
 
 #include "comm/transport/address_types.h"
 #include "dsutil/dsutil.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/input_file.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 // A line holds at most this many characters.
 constexpr size_t kMaxLineLength = 127;

@@ -9,14 +9,13 @@
 #include "comm/transport/cost_file.h"
 #include "config/store/store.h"
 #include "dsutil/dsutil.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/input_file.h"
 #include "tests/support/test_config.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 const std::string& costFile() {
   static const vtx::test::TestConfig config;

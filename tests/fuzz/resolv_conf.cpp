@@ -12,15 +12,14 @@
 #include "comm/discovery/dns/directory_servers.h"
 #include "comm/discovery/dns/host_settings.h"
 #include "dsutil/dsutil.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/input_file.h"
 #include "tests/support/temp_dir.h"
 #include "vtx/memory.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 const vtx::test::TempDir& folder() {
   static const vtx::test::TempDir folder;

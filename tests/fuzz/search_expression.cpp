@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "dclient/ops/search/expression_decoder.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/started_library.h"
 #include "vtx/memory.h"
 
@@ -63,8 +64,6 @@ struct Setup {
   }
 };
 
-Setup* setup = nullptr;
-
 // A decoded part goes into a node of its own, so that one call frees it.
 template <class T>
 void freeAsOperand(uint32_t op, T* part) {
@@ -90,16 +89,12 @@ void encode(ContextHandle context, const DCSearchExp* expression, size_t room) {
 using namespace vtx;
 using namespace vtx::test;
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  setup = new Setup;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup& setup = fuzz::lasting<Setup>();
   if (size <= 5) return 0;
-  setup->schema.set(data);
+  setup.schema.set(data);
   const uint8_t options = data[4];
-  const ContextHandle context = setup->context;
+  const ContextHandle context = setup.context;
   DDCSetContextFlags(context, (options & OPTION_UNICODE) != 0 ? CTX_UNICODE : 0,
                      (options & OPTION_UNICODE) != 0 ? 0 : CTX_UNICODE);
   const uint32_t translated =

@@ -12,12 +12,11 @@
 #include "comm/discovery/slp/attributes.h"
 #include "dsutil/dsutil.h"
 #include "dsutil/text/narrow_text.h"
+#include "tests/fuzz/checks.h"
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 bool within(std::string_view part, std::string_view whole) {
   return part.empty() || (part.data() >= whole.data() && part.end() <= whole.end());

@@ -13,6 +13,7 @@
 #include "comm/connection/properties.h"
 #include "dclient/core/context/context.h"
 #include "dclient/core/messages/exchange.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/started_library.h"
 #include "vtx/connect.h"
 #include "vtx/errors.h"
@@ -61,8 +62,6 @@ struct Setup {
   }
 };
 
-Setup* setup = nullptr;
-
 ConnHandle connectionOf(ContextHandle context) {
   ConnHandle connection = VTX_NO_HANDLE;
   withContext(context, [&](const DContext& found) {
@@ -78,12 +77,8 @@ ConnHandle connectionOf(ContextHandle context) {
 using namespace vtx;
 using namespace vtx::test;
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  setup = new Setup;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup& setup = fuzz::lasting<Setup>();
   if (size < 4) return 0;
   const uint8_t options = data[0];
   // At least a header and a byte of data in each packet; the usable part is smaller by 24.
@@ -97,13 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = parser.u16();
     payloads.push_back(parser.raw(std::min(length, parser.remaining())));
   }
-  setup->script.set(std::move(payloads));
+  setup.script.set(std::move(payloads));
 
-  const ContextHandle context = setup->context;
+  const ContextHandle context = setup.context;
   ConnHandle connection = connectionOf(context);
   // A connection that has broken is replaced, so that later inputs still reach the server.
   if ((NCConnectionFlags(connection) & CONN_UNUSABLE) != 0) {
-    const Bytes address = setup->server.address(TRANSPORT_TCP);
+    const Bytes address = setup.server.address(TRANSPORT_TCP);
     DDCConnectToAddress(context, 0, TRANSPORT_TCP, size32(address), address.data());
     connection = connectionOf(context);
   }

@@ -12,6 +12,7 @@
 #include "config/parameter_tables.h"
 #include "config/store/config_file.h"
 #include "dsutil/dsutil.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/input_file.h"
 #include "tests/support/temp_dir.h"
 #include "vtx/config.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
+using vtx::fuzz::require;
 
 constexpr int kMaxDepth = 16;
 

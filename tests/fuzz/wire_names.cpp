@@ -14,6 +14,7 @@
 #include "dsutil/names/dn_string.h"
 #include "dsutil/names/espec.h"
 #include "dsutil/names/tuned_name.h"
+#include "tests/fuzz/checks.h"
 #include "tests/fuzz/started_library.h"
 #include "vtx/caller_form.h"
 
@@ -48,8 +49,6 @@ struct Setup {
     }
   }
 };
-
-Setup* setup = nullptr;
 
 // Exactly `size` bytes, so that a write or a read beyond them shows.
 struct Exact {
@@ -220,19 +219,15 @@ void writeForCaller(ContextHandle context, const Bytes& bytes, bool unicode) {
 using namespace vtx;
 using namespace vtx::test;
 
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  setup = new Setup;
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Setup& setup = fuzz::lasting<Setup>();
   if (size <= 2) return 0;
   const uint8_t options = data[0];
   const Bytes bytes(data + 2, size - 2);
   readFromWire(bytes, options, data[1] * 8U);
   convertTunedName(bytes, options);
 
-  const ContextHandle context = setup->contexts[options % 4 % setup->contexts.size()];
+  const ContextHandle context = setup.contexts[options % 4 % setup.contexts.size()];
   setForm(context, options);
   readForCaller(context, bytes, (options & OPTION_UNICODE) != 0);
   writeForCaller(context, bytes, (options & OPTION_UNICODE) != 0);

@@ -295,11 +295,7 @@ const VerbCall kCalls[] = {
            const_cast<Context*>(&c));
      }},
     {"list partitions to buffer", listPartitions},
-    {"list partitions to buffer with tuned names",
-     [](const Context& c) {
-       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
-       listPartitions(c);
-     }},
+    {"list partitions to buffer with tuned names", withTunedNames<listPartitions>},
     {"partition info",
      [](const Context& c) {
        std::vector<uint8_t> buffer(200);

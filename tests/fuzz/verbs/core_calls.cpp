@@ -173,11 +173,7 @@ const VerbCall kCalls[] = {
        }
      }},
     {"server name", serverName},
-    {"server name with tuned names",
-     [](const Context& c) {
-       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
-       serverName(c);
-     }},
+    {"server name with tuned names", withTunedNames<serverName>},
     {"resolve",
      [](const Context& c) {
        DDCResolveName(c, RESOLVE_WRITABLE_OR_SPARSE, c.text(u"CN=Eve.OU=East.O=Sales"));

@@ -53,6 +53,13 @@ struct VerbCall {
   void (*run)(const Context& context);
 };
 
+// A table's call again, on a context whose replies carry tuned names.
+template <void (*call)(const Context&)>
+void withTunedNames(const Context& context) {
+  DDCSetContextFlags(context, CTX_TUNED_NAMES, 0);
+  call(context);
+}
+
 // The whole of LLVMFuzzerTestOneInput for a table of calls.
 int runVerbCall(std::span<const VerbCall> calls, const uint8_t* data, size_t size);
 

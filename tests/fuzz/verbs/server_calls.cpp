@@ -244,11 +244,7 @@ const VerbCall kCalls[] = {
        DDCSetIntegrationDriverSet(c, nullptr);
        getDriverSet(c);
      }},
-    {"driver set with tuned names",
-     [](const Context& c) {
-       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
-       getDriverSet(c);
-     }},
+    {"driver set with tuned names", withTunedNames<getDriverSet>},
     {"driver state",
      [](const Context& c) {
        DCDriverState driver{};
@@ -296,11 +292,7 @@ const VerbCall kCalls[] = {
        DDCCheckConsoleOperator(c, c.text(u"CN=Admin"));
      }},
     {"security equivalences", securityEquivalences},
-    {"security equivalences with tuned names",
-     [](const Context& c) {
-       DDCSetContextFlags(c, CTX_TUNED_NAMES, 0);
-       securityEquivalences(c);
-     }},
+    {"security equivalences with tuned names", withTunedNames<securityEquivalences>},
     {"network addresses",
      [](const Context& c) {
        Referral* addresses = nullptr;
