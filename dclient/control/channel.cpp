@@ -21,6 +21,7 @@ namespace {
 
 constexpr char kContainerVarFolder[] = "/var/opt/zelvor_docker/Velmora/data";
 constexpr char kServerSocketName[] = "s-v2kcmd";
+constexpr uint32_t kMsPerSecond = 1000;
 
 using FolderText = std::array<char, PATH_MAX>;
 
@@ -64,7 +65,7 @@ int32_t findVarFolder(const char* host, FolderText& folder) {
 int connectInTime(int socket, const SocketPath& server) {
   const Deadline deadline = defaultIoDeadline();
   for (;;) {
-    const timeval limit{.tv_sec = static_cast<time_t>(deadline.remainingMs() / 1000 + 1)};
+    const timeval limit{.tv_sec = static_cast<time_t>(deadline.remainingMs() / kMsPerSecond + 1)};
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     if (connect(socket, server.address(), server.length()) == 0) return 0;
     if (errno != EINTR || deadline.passed()) return errno;

@@ -18,11 +18,12 @@ namespace vtx {
 namespace {
 
 constexpr size_t kLargestValue = 556;
+constexpr size_t kLineSize = 128;
 
 // Tells the user of a step that failed, and passes its result on.
 int32_t reported(const char* step, int32_t result) {
   if (result == 0) return 0;
-  std::array<char, 128> line;
+  std::array<char, kLineSize> line;
   DSsprintf(size32(line), line.data(), "%s: %E\n", step, result);
   std::fputs(line.data(), stderr);
   return result;

@@ -22,7 +22,16 @@ constexpr uint32_t kFixedForm = 9;
 constexpr uint32_t kFieldForm = 10;
 
 constexpr uint32_t kFixedFields = PING_NUMBER_1 | PING_BUILD | PING_NUMBER_2 | PING_TREE_NAME_8;
+
+// Version 1 knows two more fields, which version 0 must not be asked for.
+constexpr uint32_t kFirstVersion = 0;
+constexpr uint32_t kRecordVersion = 1;
 constexpr uint32_t kVersion1Fields = PING_NUMBER_3 | PING_NUMBER_4;
+
+// The function, the version and the fields.
+constexpr size_t kRequestSize = sizeof(uint8_t) + 2 * sizeof(uint32_t);
+constexpr size_t kReplySize = 512;
+constexpr int kTripleWords = 3;
 
 constexpr Conversion kAdvertisedName{
     .codePage = kDefaultCodePage, .country = kDefaultCountry, .escape = u'^'};
@@ -56,7 +65,7 @@ constexpr Field kFields[] = {
 class Ping {
  public:
   int32_t send(ContextHandle handle, uint32_t version, uint32_t fields) {
-    std::array<uint8_t, 9> request;
+    std::array<uint8_t, kRequestSize> request;
     Writer{request}.u8(DIRECTORY_PING).u32(version).u32(fields);
     if (hasAny(DCContextFlags(handle), CTX_LOCAL_SERVER)) {
       return DCRequest(handle, number(Verb::Ping), size32(request) - 1, &request[1], size32(reply_),
@@ -69,7 +78,7 @@ class Ping {
   Reader reply() const { return {reply_.data(), length_}; }
 
  private:
-  std::array<uint8_t, 512> reply_;
+  std::array<uint8_t, kReplySize> reply_;
   uint32_t length_ = 0;
 };
 
@@ -167,7 +176,7 @@ class RecordDecoder {
     switch (field.kind) {
       case Kind::Number:
       case Kind::Triple:
-        for (int left = field.kind == Kind::Triple ? 3 : 1; left > 0; --left) {
+        for (int left = field.kind == Kind::Triple ? kTripleWords : 1; left > 0; --left) {
           area_.append(sent ? readNumber(field.bit) : field.absent);
         }
         break;
@@ -218,7 +227,7 @@ int32_t DCPing(ContextHandle handle, uint32_t* build, uint32_t* number1, char* t
                uint32_t* number2, char16_t* treeName) {
   const Summary summary{build, number1, treeName8, number2, treeName};
   Ping ping;
-  VTX_TRY(ping.send(handle, 0, summary.fields()));
+  VTX_TRY(ping.send(handle, kFirstVersion, summary.fields()));
   Reader reply = ping.reply();
   switch (reply.u32()) {
     case kFixedForm: return summary.readFixedForm(reply);
@@ -230,9 +239,9 @@ int32_t DCPing(ContextHandle handle, uint32_t* build, uint32_t* number1, char* t
 int32_t DCPingEx(ContextHandle handle, uint32_t mask, uint32_t size, void* buffer) {
   const uint32_t fields = mask | PING_RETURNED_FIELDS;
   Ping ping;
-  int32_t error = ping.send(handle, 1, fields);
+  int32_t error = ping.send(handle, kRecordVersion, fields);
   if (error == ERR_UNKNOWN_REQUEST || error == ERR_INVALID_API_VERSION) {
-    error = ping.send(handle, 0, fields & ~kVersion1Fields);
+    error = ping.send(handle, kFirstVersion, fields & ~kVersion1Fields);
   }
   VTX_TRY(error);
   ResultArea area{handle, buffer, size};

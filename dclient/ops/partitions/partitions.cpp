@@ -15,6 +15,7 @@ constexpr uint32_t kWordsSize = 24;
 constexpr uint32_t kWithNameSize = kWordsSize + VTX_DN_SIZE;
 
 constexpr uint32_t kCreateOrphanFlags = 0x1;
+constexpr uint32_t kAbortVersion = 3;
 
 enum : uint32_t { PARTITION_RECEIVE_ALL_UPDATES = 1, PARTITION_SEND_ALL_UPDATES = 2 };
 
@@ -42,7 +43,7 @@ int32_t DCJoinPartitions(ContextHandle context, uint32_t flags) {
 }
 
 int32_t DCAbortPartitionOperation(ContextHandle context, uint32_t flags) {
-  return sendForPartition(context, Verb::AbortPartitionOperation, 3, flags);
+  return sendForPartition(context, Verb::AbortPartitionOperation, kAbortVersion, flags);
 }
 
 int32_t DCRepairTimeStamps(ContextHandle context, uint32_t flags) {

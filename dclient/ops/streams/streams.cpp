@@ -14,9 +14,12 @@ constexpr uint32_t kOpenSize = 86;
 constexpr uint32_t kFileVersion = 0;
 constexpr uint32_t kVerbVersion = 1;
 
+// The most bytes that one read or write of the verb kind moves.
+constexpr uint32_t kMostChunkBytes = 65280;
+
 using Header = std::array<uint32_t, 6>;
 
-uint32_t chunkSize(uint32_t /*offset*/) { return 65280; }
+uint32_t chunkSize(uint32_t /*offset*/) { return kMostChunkBytes; }
 
 Header headerOf(uint32_t stream, uint32_t offset, ByteView chunk) {
   return {0, 0, stream, offset, 0, size32(chunk)};
