@@ -11,7 +11,6 @@ class Verification {
   // `kind` is a SECURITY_INFO_ kind; ERR_INVALID_REQUEST for any other, and for missing data. A
   // failure leaves the value as it was.
   [[nodiscard]] int32_t assign(uint32_t kind, const void* data);
-  void reset() { *this = {}; }
 
   uint32_t kind() const { return bytes_.empty() ? uint32_t{SECURITY_INFO_NONE} : kind_; }
   explicit operator bool() const { return kind() != SECURITY_INFO_NONE; }
