@@ -15,6 +15,7 @@ namespace vtx {
 namespace {
 
 constexpr uint32_t kPeriodSeconds = 60;
+constexpr uint32_t kMsPerSecond = 1000;
 
 struct CheckerThread {
   pthread_t handle{};
@@ -89,7 +90,7 @@ void joinThread() {
 
 }  // namespace
 
-constinit std::atomic<uint32_t> checkerPeriodMs{kPeriodSeconds * 1000};
+constinit std::atomic<uint32_t> checkerPeriodMs{kPeriodSeconds * kMsPerSecond};
 
 void checkConnections() {
   const Lock lock{NCConnSem};

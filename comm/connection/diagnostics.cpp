@@ -12,6 +12,8 @@
 namespace vtx {
 namespace {
 
+constexpr uint32_t kSecondsPerMinute = 60;
+
 // One entry of the table, copied so that it can be looked at without the lock.
 class Snapshot {
  public:
@@ -30,7 +32,7 @@ class Snapshot {
   const ConnInfoRecord& record() const { return record_; }
 
   AddressView address() const { return {record_.type, {record_.address, record_.addressLength}}; }
-  uint32_t expirationMinutes() const { return expirationSeconds_ / 60; }
+  uint32_t expirationMinutes() const { return expirationSeconds_ / kSecondsPerMinute; }
   uint32_t lastAccessSecondsUp() const { return lastAccess_; }
 
  private:

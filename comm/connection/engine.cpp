@@ -26,13 +26,18 @@ namespace {
 constexpr int32_t kResetTaskNumber = -12;
 constexpr int32_t kResetTaskFlags = 64;
 
+constexpr uint32_t kMsPerSecond = 1000;
+constexpr int kDecimal = 10;
+
 constinit bool started = false;
 
+// The variable gives seconds.
 uint32_t configuredForcedTimeoutMs() {
   const char* text = std::getenv("WRQCLIENT_REQ_TIMEOUT");
   if (text == nullptr) return kDefaultForcedTimeoutMs;
-  constexpr unsigned long kMostSeconds = INT32_MAX / 1000;
-  return static_cast<uint32_t>(std::min(std::strtoul(text, nullptr, 10), kMostSeconds)) * 1000;
+  constexpr unsigned long kMostSeconds = INT32_MAX / kMsPerSecond;
+  const unsigned long seconds = std::min(std::strtoul(text, nullptr, kDecimal), kMostSeconds);
+  return static_cast<uint32_t>(seconds) * kMsPerSecond;
 }
 
 int32_t startTransports() {

@@ -21,7 +21,7 @@ enum : uint32_t {
   // Never expires.
   CONN_MONITORED = 0x100,
   CONN_AUTHENTICATED = 0x200,
-  // The UDP negotiation ended without option 0x01.
+  // The UDP negotiation ended without the option of extended datagrams.
   CONN_BASIC_DATAGRAMS = 0x10000,
   // A reply on the stream was not a frame.
   CONN_BAD_FRAME = 0x40000,

@@ -14,9 +14,14 @@ struct Terms {
   uint8_t options = 0;
 };
 
+// Both packets hold a big-endian packet size and the options; the answer has two bytes between.
+constexpr size_t kProposalSize = sizeof(uint16_t) + sizeof(Terms::options);
+constexpr size_t kUnreadAnswerBytes = 2;
+constexpr size_t kAnswerSize = kProposalSize + kUnreadAnswerBytes;
+
 int32_t propose(CONNECTION& connection, const Terms& ours, Terms& theirs) {
-  std::array<uint8_t, 3> proposal;
-  std::array<uint8_t, 5> answer{};
+  std::array<uint8_t, kProposalSize> proposal;
+  std::array<uint8_t, kAnswerSize> answer{};
   Writer{proposal}.be16(static_cast<uint16_t>(ours.packetSize)).u8(ours.options);
 
   const NCFRAGMENT request{proposal.data(), size32(proposal)};
@@ -28,7 +33,7 @@ int32_t propose(CONNECTION& connection, const Terms& ours, Terms& theirs) {
   // What a short answer leaves out reads as 0.
   Reader reader{answer.data(), length};
   theirs.packetSize = reader.be16();
-  theirs.options = reader.skip(2).u8();
+  theirs.options = reader.skip(kUnreadAnswerBytes).u8();
   return 0;
 }
 

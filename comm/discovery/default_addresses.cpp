@@ -10,10 +10,12 @@
 namespace vtx {
 namespace {
 
+constexpr size_t kMostAddressBytes = 128;
+
 struct DefaultAddress {
   TransportType transport;
   uint32_t length;  // 0 while it is unset
-  std::array<uint8_t, 128> bytes;
+  std::array<uint8_t, kMostAddressBytes> bytes;
 };
 
 // Guards the addresses. It is held across the callback of defaultAddressToCB, and so over whatever

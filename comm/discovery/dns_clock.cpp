@@ -2,6 +2,12 @@
 
 #include <ctime>
 
-uint32_t GetMilliSecCount() { return static_cast<uint32_t>(std::time(nullptr)) * 1000; }
+namespace {
+
+constexpr uint32_t kMsPerSecond = 1000;
+
+}  // namespace
+
+uint32_t GetMilliSecCount() { return static_cast<uint32_t>(std::time(nullptr)) * kMsPerSecond; }
 
 uint32_t DNSMillisecondsUp() { return GetMilliSecCount(); }

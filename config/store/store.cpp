@@ -24,7 +24,7 @@ int32_t makeValue(KeyValue& value, uint32_t typeWord, uint32_t length, const voi
   if (type == CFG_TYPE_INTEGER) return value.assign(type, byteView(source, sizeof(int32_t)));
   if (type == CFG_TYPE_BOOLEAN) {
     const uint8_t truth = load<uint8_t>(source) != 0;
-    return value.assign(type, {&truth, 1});
+    return value.assign(type, {&truth, sizeof truth});
   }
   if (type == CFG_TYPE_UNICODE && !hasAny(typeWord, CFG_AS_DEFAULT)) {
     // Room to spare, so that a text that is too long shows as such.

@@ -3,6 +3,7 @@
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include "dsutil/memory/buffer.h"
 #include "platform/pkv/session.h"
@@ -17,7 +18,7 @@ constexpr uint32_t kScryptParallelism = 1;
 
 constexpr size_t kSivKeySize = 64;
 
-using Digest = std::array<uint8_t, 64>;
+using Digest = std::array<uint8_t, SHA512_DIGEST_LENGTH>;
 using KeyHandle = Handle<EVP_PKEY, EVP_PKEY_free>;
 using CipherContext = Handle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 using DigestContext = Handle<EVP_MD_CTX, EVP_MD_CTX_free>;

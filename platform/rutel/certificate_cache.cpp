@@ -40,13 +40,22 @@ std::string_view takeUntil(std::string_view& text, char separator) {
   return taken;
 }
 
+// A surrogate pair carries the bits of a character above the first plane, ten in each half.
+constexpr char16_t kHalfMark = 0xFC00;
+constexpr char16_t kHighHalf = 0xD800;
+constexpr char16_t kLowHalf = 0xDC00;
+constexpr int kBitsPerHalf = 10;
+constexpr char16_t kHalfBits = (1 << kBitsPerHalf) - 1;
+constexpr char32_t kFirstAbovePlane = 0x10000;
+
 char32_t takeCharacter(std::u16string_view& units) {
   const auto isHalf = [&](size_t index, char16_t first) {
-    return index < units.size() && (units[index] & 0xFC00) == first;
+    return index < units.size() && (units[index] & kHalfMark) == first;
   };
-  const bool pair = isHalf(0, 0xD800) && isHalf(1, 0xDC00);
+  const bool pair = isHalf(0, kHighHalf) && isHalf(1, kLowHalf);
   const char32_t character =
-      pair ? 0x10000 + ((units[0] & 0x3FF) << 10 | (units[1] & 0x3FF)) : units[0];
+      pair ? kFirstAbovePlane + ((units[0] & kHalfBits) << kBitsPerHalf | (units[1] & kHalfBits))
+           : units[0];
   units.remove_prefix(pair ? 2 : 1);
   return character;
 }
