@@ -18,7 +18,11 @@ constexpr size_t kIpxSocketSize = 2;
 constinit CriticalSection sapNameLock;
 std::array<char, kTreeLength + kIpxTextSize> defaultName;
 
+// The address is read as 16-bit words, lowest bits first. Each character takes seven bits, and
+// characters are taken from the bits that have come in while more than eight are held.
+constexpr uint32_t kBitsPerWord = 16;
 constexpr uint32_t kBitsPerCharacter = 7;
+constexpr uint32_t kBitsHeldBack = 8;
 
 // The character for the lowest seven bits.
 char ipxCharacter(uint32_t bits) {
@@ -39,7 +43,7 @@ void writeIpxText(ByteView address, char* text) {
   uint32_t held = 0;
   for (size_t offset = 0; offset < address.size(); offset += sizeof(uint16_t)) {
     bits |= uint32_t{load<uint16_t>(&address[offset])} << held;
-    for (held += 16; held > 8; held -= kBitsPerCharacter) {
+    for (held += kBitsPerWord; held > kBitsHeldBack; held -= kBitsPerCharacter) {
       *text++ = ipxCharacter(bits);
       bits >>= kBitsPerCharacter;
     }
