@@ -174,7 +174,7 @@ void KeyTree::report(KeyID id) const {
                               size32(value),
                               static_cast<uint32_t>(alignUp(name.size(), 4))};
 
-  alignas(CfgValueRecord) std::array<uint8_t, kMaxRecordSize> area;
+  alignas(CfgValueRecord) SecretArray<kMaxRecordSize> area;
   Writer record{area};
   record.value(header).bytes(name).align().bytes(value);
   DDSReportEvent(EVENT_CHANGE_CONFIG_PARM, size32(record.written()), area.data(), 0);

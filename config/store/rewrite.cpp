@@ -18,6 +18,33 @@ void markSaved(KeyNode& node) {
   if (std::exchange(node.pending, false)) node.inFile = !node.lineText(digits).empty();
 }
 
+// Text that grows like a Vector, but wipes each block that it leaves: the file may hold a password.
+class SecretText {
+ public:
+  std::string_view view() const { return {reinterpret_cast<const char*>(bytes_.data()), size_}; }
+
+  [[nodiscard]] int32_t append(std::string_view piece) {
+    if (piece.empty()) return 0;
+    if (piece.size() > bytes_.size() - size_) VTX_TRY(grow(piece.size()));
+    piece.copy(reinterpret_cast<char*>(bytes_.data()) + size_, piece.size());
+    size_ += piece.size();
+    return 0;
+  }
+
+ private:
+  int32_t grow(size_t more) {
+    Secret larger;
+    VTX_TRY(asStoreError(
+        larger.allocate(std::max(uint64_t{2} * bytes_.size(), uint64_t{size_} + more))));
+    copyBytes(larger.data(), ByteView{bytes_.data(), size_});
+    bytes_ = std::move(larger);
+    return 0;
+  }
+
+  Secret bytes_;
+  size_t size_ = 0;
+};
+
 // Gathers the new text of the file, line by line.
 class Rewrite {
  public:
@@ -54,7 +81,7 @@ class Rewrite {
     return fields.isIndentedComment() || saysNothing ? add({line}) : dropInvalid(line);
   }
 
-  std::string_view text() const { return {text_.data(), text_.size()}; }
+  std::string_view text() const { return text_.view(); }
 
  private:
   // What a key's line is to say: nothing if the key is not ours to touch, empty for no line.
@@ -94,7 +121,7 @@ class Rewrite {
       NumberText digits;
       const std::string_view value = newValue(id, digits).value_or("");
       if (tree_[id].met || value.empty()) continue;
-      if (!text_.empty() && text_.back() != '\n') VTX_TRY(add({"\n"}));
+      if (!text().empty() && !text().ends_with('\n')) VTX_TRY(add({"\n"}));
       KeyText key;
       VTX_TRY(addNewLine({tree_.fullKey(id, key), "=", value, "\n"}));
     }
@@ -107,20 +134,20 @@ class Rewrite {
 
   // A line that no load would read must not be written.
   int32_t addNewLine(std::initializer_list<std::string_view> pieces) {
-    const size_t start = text_.size();
+    const size_t start = text().size();
     VTX_TRY(add(pieces));
     return isOverlong(text().substr(start)) ? DSMakeError(OVP_ERR_INVALID_PARAMETER) : 0;
   }
 
   int32_t add(std::initializer_list<std::string_view> pieces) {
-    for (const std::string_view piece : pieces) VTX_TRY(asStoreError(text_.append(piece)));
+    for (const std::string_view piece : pieces) VTX_TRY(text_.append(piece));
     return 0;
   }
 
   KeyTree& tree_ = *theStore.tree;
   FileEdit edit_;
   OldLines oldLines_;
-  Vector<char> text_;
+  SecretText text_;
 };
 
 int32_t rewrite(const FileEdit& edit, OldLines oldLines) {

@@ -35,7 +35,7 @@ int32_t KeyValue::parse(CfgValueType type, std::string_view text) {
                                                  : byteView(&truth, sizeof truth));
   }
   type_ = type == CFG_TYPE_NONE ? CFG_TYPE_FILE_TEXT : type;
-  bytes_ = Buffer::adopt(terminated.release(), size32(text) + 1);
+  bytes_ = Secret::adopt(terminated.release(), size32(text) + 1);
   return 0;
 }
 

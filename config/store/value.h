@@ -16,7 +16,8 @@ using NumberText = std::array<char, sizeof "-2147483648">;
 // Terminated, in `digits`.
 std::string_view decimalText(int32_t number, NumberText& digits);
 
-// The value of a key, as it is kept: text with its terminator, Unicode text as UTF-8.
+// The value of a key, as it is kept: text with its terminator, Unicode text as UTF-8. Some are
+// passwords, so each is wiped when it goes.
 class KeyValue {
  public:
   // `bytes` has the size that the type calls for.
@@ -34,7 +35,7 @@ class KeyValue {
 
  private:
   CfgValueType type_ = CFG_TYPE_NONE;
-  Buffer bytes_;
+  Secret bytes_;
 };
 
 }  // namespace vtx

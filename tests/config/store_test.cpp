@@ -286,6 +286,17 @@ TEST_F(Store, DumpsWholeLinesAndNoSecrets) {
   EXPECT_THAT(lines, EndsWith("=" + std::string(999, lines[lines.size() - 2]) + "\n"));
 }
 
+TEST_F(Store, LeavesNoPasswordInFreedMemory) {
+  constexpr char kPassword[] = "http.server.sadmin-passwd";
+  const FreedBlockSearch search{"Rosebud-7"};
+  start("# kept\nhttp.server.sadmin-passwd = Rosebud-7\n");
+  ASSERT_EQ(writeNumber(kPort, 600), 0);
+  ASSERT_EQ(writeText(kPassword, "Rosebud-8"), 0);
+  EXPECT_EQ(valueOf(kPassword), "Rosebud-8");
+  CfgExit();
+  EXPECT_EQ(search.found(), 0U);
+}
+
 TEST_F(Store, TwoProcessesLoseNoSetting) {
   constexpr int kRounds = 25;
   start("# shared\nfirst.last=0\nsecond.last=0\n");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace vtx::test {
 
@@ -22,6 +23,19 @@ class FailingAllocation {
 
  private:
   size_t victim_;
+};
+
+// Within its scope, each block that the library allocates and then frees or moves is searched for
+// `text` as it goes, to show what is left behind in freed memory.
+class FreedBlockSearch {
+ public:
+  explicit FreedBlockSearch(std::string_view text);
+  FreedBlockSearch(const FreedBlockSearch&) = delete;
+  FreedBlockSearch& operator=(const FreedBlockSearch&) = delete;
+  ~FreedBlockSearch();
+
+  // How many of those blocks held the text.
+  size_t found() const;
 };
 
 }  // namespace vtx::test
