@@ -11,6 +11,7 @@
 #include "dsutil/files/file_descriptor.h"
 #include "tests/support/environment.h"
 #include "tests/support/test_config.h"
+#include "vtx/errors.h"
 
 namespace vtx::test {
 namespace {
@@ -55,8 +56,11 @@ TEST(HostAddress, ComesFromTheFirstInterface) {
 }
 
 TEST(ErrorMapping, TurnsSystemAndCompletionCodesIntoDirectoryErrors) {
-  const std::pair<int, int32_t> cases[] = {
-      {0, 0}, {-1, -736}, {ECONNRESET, -635}, {ENOTSUP, -702}, {ENOENT, -723}};
+  const std::pair<int, int32_t> cases[] = {{0, 0},
+                                           {-1, ERR_END_OF_STREAM},
+                                           {ECONNRESET, ERR_REMOTE_FAILURE},
+                                           {ENOTSUP, ERR_INVALID_PARAMETER},
+                                           {ENOENT, ERR_STREAM_NOT_FOUND}};
   for (const auto& [number, error] : cases) EXPECT_EQ(ErrnoToDSError(number), error);
   testing::internal::CaptureStderr();
   EXPECT_EQ(ErrnoToDSError(EDOM), -255);

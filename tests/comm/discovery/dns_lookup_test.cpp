@@ -74,10 +74,10 @@ TEST_F(DnsLookups, FindTheTargetsOfAService) {
   EXPECT_EQ(count, 2U);
   EXPECT_EQ(questions().size(), 1U);
 
-  EXPECT_EQ(find("none", "."), -601);
+  EXPECT_EQ(find("none", "."), ERR_NO_SUCH_ENTRY);
   EXPECT_THAT(questions(), ElementsAre("SRV _none._TCP"));
-  EXPECT_EQ(find(std::string(250, 's'), "example.com."), -702);
-  EXPECT_EQ(find("krtl", std::string(250, 'd')), -610);
+  EXPECT_EQ(find(std::string(250, 's'), "example.com."), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(find("krtl", std::string(250, 'd')), ERR_ILLEGAL_DS_NAME);
 }
 
 TEST_F(DnsLookups, FetchALargeAnswerOverTcp) {
@@ -135,13 +135,13 @@ TEST_F(DnsLookups, TurnUrlsIntoReferrals) {
   const Bytes wire = Bytes{}.text(u"srv.example.com:9");
   EXPECT_EQ(DNSNetRefToVTXReferral(size32(wire), wire.data(), &referral), 0);
   EXPECT_THAT(takeReferral(), ElementsAre("tcp 10.0.0.1 9"));
-  EXPECT_EQ(DNSNetRefToVTXReferral(size32(wire) - 2, wire.data(), &referral), -641);
+  EXPECT_EQ(DNSNetRefToVTXReferral(size32(wire) - 2, wire.data(), &referral), ERR_INVALID_REQUEST);
   const Bytes huge = Bytes{}.text(std::u16string(510, u'a'));
-  EXPECT_EQ(DNSNetRefToVTXReferral(size32(huge), huge.data(), &referral), -649);
+  EXPECT_EQ(DNSNetRefToVTXReferral(size32(huge), huge.data(), &referral), ERR_INSUFFICIENT_BUFFER);
 
   const std::string part(255, 'x');
   for (const std::string& url : Texts{part + ".tcp://h", "s." + part + "://h", part, "h:65536"})
-    EXPECT_EQ(DNSRefToVTXReferral(url.c_str(), &referral), -610) << url;
+    EXPECT_EQ(DNSRefToVTXReferral(url.c_str(), &referral), ERR_ILLEGAL_DS_NAME) << url;
 
   setResolvConf("");
   EXPECT_THAT(resolve("srv.example.com"), IsEmpty());
@@ -154,7 +154,7 @@ TEST_F(DnsLookups, ReportEveryShortageOfMemoryInAUrl) {
   for (size_t successes = 0;; ++successes) {
     const FailingAllocation failure{successes};
     const int32_t result = DNSRefToVTXReferral("wrq.tcp://example.com", &referral);
-    EXPECT_EQ(result, failure.happened() ? -150 : 0);
+    EXPECT_EQ(result, failure.happened() ? ERR_INSUFFICIENT_MEMORY : 0);
     EXPECT_EQ(takeReferral().size(), failure.happened() ? 0U : 2U);
     if (!failure.happened()) break;
   }
@@ -180,7 +180,7 @@ TEST_F(DnsLookups, NameEachHostOfAReferralOnce) {
               ElementsAre("ANY 200.0.0.10.in-addr.arpa",
                           "ANY 1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2."
                           "ip6.arpa"));
-  EXPECT_EQ(VTXReferralToDNSHostNames(nullptr, &referral), -626);
+  EXPECT_EQ(VTXReferralToDNSHostNames(nullptr, &referral), ERR_ALL_REFERRALS_FAILED);
 
   const uint8_t host[] = {10, 0, 0, 200};
   for (const uint32_t added : {1, 0}) {
@@ -188,7 +188,7 @@ TEST_F(DnsLookups, NameEachHostOfAReferralOnce) {
     EXPECT_EQ(count, added);
   }
   path[0].flags = IADDRESS_GIVEN_UP;
-  EXPECT_EQ(DNSGetHostName(path, DNS_TYPE_A, host, &count, &referral), -626);
+  EXPECT_EQ(DNSGetHostName(path, DNS_TYPE_A, host, &count, &referral), ERR_ALL_REFERRALS_FAILED);
   EXPECT_EQ(referral, nullptr);
 }
 
@@ -216,7 +216,7 @@ TEST_F(DnsLookups, ReadTheHostsSettings) {
   DNSDefaultAddress = ipAddress("127.0.0.7");
   EXPECT_EQ(servers(), "127.0.0.7");
   DNSDefaultAddress = {};
-  EXPECT_EQ(DNSGetDefaultNSAddrPath(1, path, nullptr), -649);
+  EXPECT_EQ(DNSGetDefaultNSAddrPath(1, path, nullptr), ERR_INSUFFICIENT_BUFFER);
 }
 
 }  // namespace

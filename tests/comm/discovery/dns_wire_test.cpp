@@ -47,7 +47,7 @@ TEST(DnsCodec, NamesGoToLabelsAndBack) {
   for (const auto& [name, wire] : cases) {
     Bytes out(wire.size());
     uint8_t* cursor = out.data();
-    EXPECT_EQ(WPutDomainName(&cursor, &out.back(), name.c_str()), -649) << name;
+    EXPECT_EQ(WPutDomainName(&cursor, &out.back(), name.c_str()), ERR_INSUFFICIENT_BUFFER) << name;
     EXPECT_EQ(WPutDomainName(&cursor, out.data() + out.size(), name.c_str()), 0) << name;
     EXPECT_EQ(out, wire);
 
@@ -61,7 +61,7 @@ TEST(DnsCodec, NamesGoToLabelsAndBack) {
   uint8_t out[100]{0xFF};
   uint8_t* cursor = out;
   for (const std::string& name : Texts{"", "a.b", "a..b.", ".a.", "a\\.", "a\\", longest + "x."})
-    EXPECT_EQ(WPutDomainName(&cursor, nullptr, name.c_str()), -610) << name;
+    EXPECT_EQ(WPutDomainName(&cursor, nullptr, name.c_str()), ERR_ILLEGAL_DS_NAME) << name;
   EXPECT_EQ(WPutDomainName(&cursor, nullptr, "."), 0);
   EXPECT_EQ(Bytes(out, cursor), hex("00"));
 }
@@ -73,7 +73,9 @@ TEST(DnsCodec, RefusesHostileNames) {
         hex("0261"), hex("0161"), hex("03 610062 00"), wireName({label, label, label, label})}) {
     const uint8_t* cursor = wire.data();
     char text[256];
-    EXPECT_EQ(WGetDomainName(&cursor, wire.data() + wire.size(), wire.data(), text), -641) << wire;
+    EXPECT_EQ(WGetDomainName(&cursor, wire.data() + wire.size(), wire.data(), text),
+              ERR_INVALID_REQUEST)
+        << wire;
     EXPECT_EQ(cursor, wire.data());
   }
 }
@@ -101,7 +103,7 @@ TEST(DnsCodec, WalksAReplyWithAFarPointer) {
   const auto get = [&](const uint8_t* end, char* owner) {
     return WGetRR(&cursor, end, start, owner, &type, &recordClass, &life, &length, &data);
   };
-  EXPECT_EQ(get(start + recordEnd - 1, nullptr), -641);
+  EXPECT_EQ(get(start + recordEnd - 1, nullptr), ERR_INVALID_REQUEST);
   ASSERT_EQ(get(limit, name), 0);
   EXPECT_EQ(std::tuple(std::string{name}, type, recordClass, life),
             std::tuple("a.far.", 16, 3, 60));
@@ -112,7 +114,9 @@ TEST(DnsCodec, WalksAReplyWithAFarPointer) {
 TEST(DnsCodec, MapsReplyCodes) {
   std::vector<int32_t> errors;
   for (uint8_t code = 0x80; code <= 0x86; ++code) errors.push_back(DNSToVTXError(code));
-  EXPECT_THAT(errors, testing::ElementsAre(0, -641, -632, -601, -714, -672, -708));
+  EXPECT_THAT(errors,
+              testing::ElementsAre(0, ERR_INVALID_REQUEST, ERR_SYSTEM_FAILURE, ERR_NO_SUCH_ENTRY,
+                                   ERR_NOT_IMPLEMENTED, ERR_NO_ACCESS, ERR_INVALID_RESPONSE));
 }
 
 TEST(DnsAnswers, TakesOnlyWhatBelongsToTheServiceAndRefusesEveryCut) {
@@ -137,7 +141,8 @@ TEST(DnsAnswers, TakesOnlyWhatBelongsToTheServiceAndRefusesEveryCut) {
   EXPECT_EQ(ipText({addresses[0].address, addresses[0].length}), "10.0.0.1");
 
   for (size_t size = 0; size < message.size(); ++size)
-    EXPECT_EQ(extractServiceAddresses(message.slice(0, size), "s.", targets, addresses), -641);
+    EXPECT_EQ(extractServiceAddresses(message.slice(0, size), "s.", targets, addresses),
+              ERR_INVALID_REQUEST);
 }
 
 TEST(DnsAnswers, ChecksTheOwnerClassAndLengthOfAnAddress) {
@@ -148,7 +153,8 @@ TEST(DnsAnswers, ChecksTheOwnerClassAndLengthOfAnAddress) {
                             .raw(record(kAsked, 1, pattern(4)));
   EXPECT_EQ(extractHostAddresses(foreign, "s.", addresses), 0);
   for (const Bytes& bad : {record(kAsked, 1, pattern(17)), record(kAsked, 28, pattern(4))})
-    EXPECT_EQ(extractHostAddresses(replyWith(1, 0, 0).raw(bad), "s.", addresses), -641);
+    EXPECT_EQ(extractHostAddresses(replyWith(1, 0, 0).raw(bad), "s.", addresses),
+              ERR_INVALID_REQUEST);
   EXPECT_TRUE(addresses.empty());
 }
 
@@ -250,18 +256,21 @@ TEST_F(DnsRequests, RefuseTheAnswerToAnotherQuestion) {
     Bytes answer = answered(server.receive());
     answer[spoiled] ^= 0x80;
     server.send(answer);
-    EXPECT_EQ(result.get(), -708) << spoiled;
+    EXPECT_EQ(result.get(), ERR_INVALID_RESPONSE) << spoiled;
   }
   for (const size_t size : {0, 11, 13}) {
     std::future<int32_t> result = start(server);
     server.send(answered(server.receive()).slice(0, size));
-    EXPECT_EQ(result.get(), -708) << size;
+    EXPECT_EQ(result.get(), ERR_INVALID_RESPONSE) << size;
   }
 }
 
 TEST_F(DnsRequests, NeedTheWholeReplyOverTcp) {
   PlayedServer server{"127.0.0.1"};
-  for (const auto& [bytes, error] : {std::pair{0, -635}, {1, -635}, {20, -635}, {21, 0}}) {
+  for (const auto& [bytes, error] : {std::pair<int, int32_t>{0, ERR_REMOTE_FAILURE},
+                                     {1, ERR_REMOTE_FAILURE},
+                                     {20, ERR_REMOTE_FAILURE},
+                                     {21, 0}}) {
     std::future<int32_t> result = start(server, DNS_REQUEST_TCP);
     server.dribble(bytes);
     EXPECT_EQ(result.get(), error) << bytes;
@@ -270,21 +279,22 @@ TEST_F(DnsRequests, NeedTheWholeReplyOverTcp) {
 
 TEST_F(DnsRequests, CheckTheirArgumentsAndWorkAgainAfterARestart) {
   PlayedServer server{"127.0.0.1"};
-  EXPECT_EQ(request(server.address, DNS_REQUEST_RECURSE), -622);
-  EXPECT_EQ(request(ipAddress("7f00:1::")), -622);
-  EXPECT_EQ(DNSRequest(7, &server.address, 1, "s.", 1, 1, 513, reply.data()), -649);
+  EXPECT_EQ(request(server.address, DNS_REQUEST_RECURSE), ERR_INVALID_TRANSPORT);
+  EXPECT_EQ(request(ipAddress("7f00:1::")), ERR_INVALID_TRANSPORT);
+  EXPECT_EQ(DNSRequest(7, &server.address, 1, "s.", 1, 1, 513, reply.data()),
+            ERR_INSUFFICIENT_BUFFER);
 
   // No reply buffer is large enough for a name that does not fit the request.
   std::string endless;
   while (endless.size() < 600) endless += "a.";
   uint32_t count = 0;
   EXPECT_EQ(DNSGetAddressesOfHost(defaultDnsPath().data(), endless.c_str(), 0, &count, nullptr),
-            -649);
+            ERR_INSUFFICIENT_BUFFER);
 
   NCExit();
-  EXPECT_EQ(request(server.address), -636);
+  EXPECT_EQ(request(server.address), ERR_UNREACHABLE_SERVER);
   ASSERT_EQ(NCInit(nullptr), 0);
-  EXPECT_EQ(request(server.address, 7, 1), -748);
+  EXPECT_EQ(request(server.address, 7, 1), ERR_CONNECTION_TIMED_OUT);
   EXPECT_EQ(server.unanswered(), 1U);
 }
 
@@ -308,9 +318,9 @@ TEST_F(DnsRequests, GiveUpASilentServerAfterThreeTries) {
   // A shutdown makes every wait time out at once.
   const FileDescriptor readable{open("/dev/null", O_RDONLY)};
   DHShutdownFd = readable.get();
-  EXPECT_EQ(requestFrom(path), -626);
-  EXPECT_EQ(requestFrom(path), -626);
-  EXPECT_EQ(request(silent.address, DNS_REQUEST_TCP), -748);
+  EXPECT_EQ(requestFrom(path), ERR_ALL_REFERRALS_FAILED);
+  EXPECT_EQ(requestFrom(path), ERR_ALL_REFERRALS_FAILED);
+  EXPECT_EQ(request(silent.address, DNS_REQUEST_TCP), ERR_CONNECTION_TIMED_OUT);
   DHShutdownFd = -1;
   EXPECT_EQ(silent.unanswered(), 3U);
   EXPECT_EQ(path[0].flags, 0x40U);

@@ -27,7 +27,7 @@ TEST(Patterns, TreeNamesAreExtractedPaddedAndCleaned) {
     EXPECT_EQ(NCExtractTree(name.c_str(), tree.data()), 0);
     EXPECT_EQ(tree.data(), expected);
   }
-  EXPECT_EQ(NCExtractTree(("a.x" + longest).c_str(), tree.data()), -610);
+  EXPECT_EQ(NCExtractTree(("a.x" + longest).c_str(), tree.data()), ERR_ILLEGAL_DS_NAME);
 
   for (const auto& [name, padded] : TextCases{{"MY_TREE", "MY_TREE" + std::string(25, '_') + "*"},
                                               {longest + "more", longest + "*"},
@@ -39,7 +39,7 @@ TEST(Patterns, TreeNamesAreExtractedPaddedAndCleaned) {
     EXPECT_EQ(NCCleanTree(1, padded.c_str(), tree.data(), 33), 0);
     EXPECT_EQ(tree.data(), name.substr(0, 32));
   }
-  EXPECT_EQ(NCCleanTree(1, "abc*", tree.data(), 3), -610);
+  EXPECT_EQ(NCCleanTree(1, "abc*", tree.data(), 3), ERR_ILLEGAL_DS_NAME);
 }
 
 TEST(Patterns, PartitionsWidenLabelByLabel) {
@@ -114,18 +114,18 @@ TEST_F(NameServices, DefaultAddressesAreKeptByTypeAndOutlastARestart) {
     return NCGetDefaultNameServiceAddress(type, &transport, room, &length, out.data());
   };
   setDefault(2, pattern(128));
-  EXPECT_EQ(NCSetDefaultNameServiceAddress(2, 8, 129, pattern(129).data()), -702);
-  EXPECT_EQ(NCSetDefaultNameServiceAddress(3, 8, 6, out.data()), -674);
+  EXPECT_EQ(NCSetDefaultNameServiceAddress(2, 8, 129, pattern(129).data()), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(NCSetDefaultNameServiceAddress(3, 8, 6, out.data()), ERR_INVALID_NAME_SERVICE);
   NCExit();
   ASSERT_EQ(NCInit(nullptr), 0);
 
-  EXPECT_EQ(get(1, 128), -634);
-  EXPECT_EQ(get(3, 128), -674);
-  EXPECT_EQ(get(2, 127), -649);
+  EXPECT_EQ(get(1, 128), ERR_NO_REFERRALS);
+  EXPECT_EQ(get(3, 128), ERR_INVALID_NAME_SERVICE);
+  EXPECT_EQ(get(2, 127), ERR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(get(2, 128), 0);
   EXPECT_EQ(std::tuple(transport, length, out), std::tuple(9, 128, pattern(128)));
   setDefault(2, {});
-  EXPECT_EQ(get(2, 128), -634);
+  EXPECT_EQ(get(2, 128), ERR_NO_REFERRALS);
 }
 
 TEST_F(NameServices, SourcesComeInOrderUntilTheCallbackStopsThem) {
@@ -184,7 +184,7 @@ TEST_F(NameServices, BuffersTellTheRoomTheyNeed) {
   EXPECT_EQ(std::pair(needed, count), std::pair(size32(buffer), 90U));
   EXPECT_EQ(textOf(load<NCADDRESS>(buffer.data())), "tcp 10.0.0.7 524");
   EXPECT_EQ(load<NCADDRESS>(buffer.data()).tag, UINT32_MAX);
-  EXPECT_EQ(NCGetNameServiceAddresses(3, "T", 0, &needed, &count, nullptr), -702);
+  EXPECT_EQ(NCGetNameServiceAddresses(3, "T", 0, &needed, &count, nullptr), ERR_INVALID_PARAMETER);
 
   writeHosts("ONE. 10.0.0.1\nSECOND. 10.0.0.2\n");
   constexpr uint32_t kBoth = 2 * sizeof(NCNAMESERVICE) + sizeof "ONE" + sizeof "SECOND";
@@ -196,7 +196,7 @@ TEST_F(NameServices, BuffersTellTheRoomTheyNeed) {
   const auto* services = reinterpret_cast<const NCNAMESERVICE*>(buffer.data());
   EXPECT_STREQ(services[0].name, "ONE");
   EXPECT_STREQ(services[1].name, "SECOND");
-  EXPECT_EQ(NCGetAvailableNameServices(3, "*", 0, &needed, &count, nullptr), -702);
+  EXPECT_EQ(NCGetAvailableNameServices(3, "*", 0, &needed, &count, nullptr), ERR_INVALID_PARAMETER);
 }
 
 TEST_F(NameServices, TheCombinedWalkPairsNamesWithAddresses) {
@@ -223,10 +223,10 @@ TEST_F(NameServices, TheCombinedWalkPairsNamesWithAddresses) {
   EXPECT_EQ(walk(0, 0, nullptr), 5);
   EXPECT_THAT(seen, ElementsAre("0 0 ONE tcp 10.0.0.1 524", "0 0 ONE udp 10.0.0.1 524",
                                 "0 0 ONE tcp 10.0.0.2 524", "0 0 ONE udp 10.0.0.2 524"));
-  answer = -754;
-  EXPECT_EQ(walk(0, 3, ""), -754);
+  answer = ERR_CALLBACK_CANCELLED;
+  EXPECT_EQ(walk(0, 3, ""), ERR_CALLBACK_CANCELLED);
   EXPECT_EQ(seen.size(), 1U);
-  EXPECT_EQ(NCGetRNRToCB(0, 0, "*", nullptr, nullptr), -702);
+  EXPECT_EQ(NCGetRNRToCB(0, 0, "*", nullptr, nullptr), ERR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_P(GssConnection, LeavesRoomForTheTokensAndSurvivesDelays) {
   EXPECT_EQ(ask(handle), (Answer{NCMakeRemoteError(0xFB), {1, 2}}));
   {
     const FailingAllocation failure;
-    EXPECT_EQ(ask(handle).result, -301);
+    EXPECT_EQ(ask(handle).result, ERR_NO_WRAP_BUFFER);
   }
   EXPECT_EQ(server.violations(), std::vector<std::string>{});
 }

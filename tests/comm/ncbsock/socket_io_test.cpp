@@ -149,8 +149,8 @@ TEST(SocketIo, MovesWholeDatagramsAndCutsThemToTheLimit) {
 }
 
 TEST(SocketError, MapsTwoErrorsAndPassesTheRestOn) {
-  EXPECT_EQ(SocketToDSError(ECONNRESET), -635);
-  EXPECT_EQ(SocketToDSError(ETIMEDOUT), -748);
+  EXPECT_EQ(SocketToDSError(ECONNRESET), ERR_REMOTE_FAILURE);
+  EXPECT_EQ(SocketToDSError(ETIMEDOUT), ERR_CONNECTION_TIMED_OUT);
   EXPECT_EQ(SocketToDSError(ECONNREFUSED), ECONNREFUSED);
 }
 

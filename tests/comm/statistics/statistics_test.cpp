@@ -118,10 +118,11 @@ TEST_F(Interactions, AreReadAcrossBlocksInPiecesThatFit) {
   }
   EXPECT_EQ(read, expected);
 
-  for (auto [position, size, error] : {std::tuple<uint32_t, uint32_t, int32_t>{0, 3, -5999},
-                                       {5, 15, OVP_ERR_INSUFFICIENT_BUFFER},
-                                       {128, 99, ERR_INVALID_REQUEST},
-                                       {256 << 16, 99, ERR_INVALID_REQUEST}})
+  for (auto [position, size, error] :
+       {std::tuple<uint32_t, uint32_t, int32_t>{0, 3, OVP_ERR_NO_MEMORY},
+        {5, 15, OVP_ERR_INSUFFICIENT_BUFFER},
+        {128, 99, ERR_INVALID_REQUEST},
+        {256 << 16, 99, ERR_INVALID_REQUEST}})
     EXPECT_EQ(report(&position, 0, 0, size).error, error);
 }
 
@@ -177,7 +178,8 @@ TEST_F(ResolveCosts, KeepTheirTimeSettingsInMilliseconds) {
     EXPECT_EQ(NCSetARCValue(2, setting), setting < 0 || setting > 6 ? ERR_INVALID_REQUEST : 0);
     values.push_back(NCGetARCValue(setting));
   }
-  EXPECT_THAT(values, ElementsAre(-714, 2, 2000, 2000, 2000, 2, 2, 2, -714));
+  EXPECT_THAT(values,
+              ElementsAre(ERR_NOT_IMPLEMENTED, 2, 2000, 2000, 2000, 2, 2, 2, ERR_NOT_IMPLEMENTED));
 }
 
 TEST_F(ResolveCosts, WeighTripsWaitersAndLockTime) {

@@ -84,7 +84,8 @@ TEST_F(ManagerTest, IsNotAskedWhatItCannotDo) {
 }
 
 TEST_F(ManagerTest, IsSwitchedOffByOneWord) {
-  for (const auto& [value, expected] : {std::pair{"FALSE", -641}, {"falsely", 0}}) {
+  for (const auto& [value, expected] :
+       {std::pair<const char*, int32_t>{"FALSE", ERR_INVALID_REQUEST}, {"falsely", 0}}) {
     const ScopedVariable setting{"VTXD_TRY_KIRULOGIN_FIRST", value};
     restart();
     uint32_t fallback = 7;
