@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstring>
 
 #include <gmock/gmock.h>
 
@@ -182,9 +183,12 @@ TEST_F(Messages, OfALocalContextGoToTheHostsAgent) {
 
   DCSetLocalAgentShortcut([](int32_t connection, int32_t, uint32_t, uint32_t verb, uint32_t,
                              const NCFRAGMENT*, uint32_t, const NCFRAGMENT* reply,
-                             uint32_t* length) {
-    *length = 8;
-    return Writer{reply[0].data, reply[0].length}.i32(connection).u32(verb).error();
+                             uint32_t* length) -> int32_t {
+    const Bytes answer = Bytes{}.u32(connection).u32(verb);
+    *length = size32(answer);
+    if (reply[0].length < answer.size()) return ERR_INSUFFICIENT_BUFFER;
+    std::memcpy(reply[0].data, answer.data(), answer.size());
+    return 0;
   });
   EXPECT_EQ(ask(context, {}, 8).reply, Bytes{}.words({42, 3}));
   EXPECT_EQ(ask(context, {}, 7).reply, Bytes{});
