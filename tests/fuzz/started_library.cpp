@@ -1,27 +1,16 @@
 #include "tests/fuzz/started_library.h"
 
-#include <cstdlib>
-
-#include "comm/discovery/dns/host_settings.h"
+#include "dsutil/bytes.h"
 #include "vtx/connect.h"
 #include "vtx/library.h"
 
 namespace vtx::test {
 
-StartedLibrary::StartedLibrary(TestConfig::Settings settings) {
-  // No SLP, a hosts file without servers, and a name server that is this host.
-  setenv("VTX_USESLP", "0", 1);
-  config.emplace(std::move(settings));
-  config->writeConfigFile("hosts.vtx", "");
-  DNSDefaultAddress = InitIAddress(hex("7f 00 00 01"));
+StartedLibrary::StartedLibrary(LoopbackConfig::Settings settings) : config(std::move(settings)) {
   if (DDSInit(module()) != 0) __builtin_trap();
 }
 
-OVP_ModHandle_t* StartedLibrary::module() {
-  OVP_ModHandle_t* own = nullptr;
-  OVP_ModGetHandle(nullptr, &own);
-  return own;
-}
+OVP_ModHandle_t* StartedLibrary::module() { return ownModule(); }
 
 ContextHandle StartedLibrary::connectedContext(const WrqServer& server) const {
   ContextHandle context = VTX_NO_HANDLE;

@@ -2,24 +2,22 @@
 // on loopback alone, and stays up until the target ends.
 #pragma once
 
-#include <optional>
-
+#include "tests/support/loopback_config.h"
 #include "tests/support/scripted_server.h"
-#include "tests/support/test_config.h"
 #include "vtx/context.h"
 
 namespace vtx::test {
 
 struct StartedLibrary {
   // `settings` go into vtx.conf before the start.
-  explicit StartedLibrary(TestConfig::Settings settings = {});
+  explicit StartedLibrary(LoopbackConfig::Settings settings = {});
 
   static OVP_ModHandle_t* module();
 
   // A context connected to `server` by TCP.
   ContextHandle connectedContext(const WrqServer& server) const;
 
-  std::optional<TestConfig> config;
+  LoopbackConfig config;
 };
 
 }  // namespace vtx::test

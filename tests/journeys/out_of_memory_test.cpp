@@ -23,12 +23,6 @@ constexpr uint32_t kSubtree = 2;
 constexpr uint32_t kTransactionHandle = 7;
 constexpr size_t kRefreshAllocations = 4;  // those of reading the configuration file again
 
-OVP_ModHandle_t* ownModule() {
-  OVP_ModHandle_t* own = nullptr;
-  OVP_ModGetHandle(nullptr, &own);
-  return own;
-}
-
 // The descriptors that the process has open, by number and what they are.
 std::set<std::string> openDescriptors() {
   std::set<std::string> open;

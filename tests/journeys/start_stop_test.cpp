@@ -17,12 +17,6 @@ constexpr int kRounds = 1000;
 // By then the heap has its arenas and caches, and is to grow no further.
 constexpr int kSettledRound = kRounds / 4;
 
-OVP_ModHandle_t* ownModule() {
-  OVP_ModHandle_t* own = nullptr;
-  OVP_ModGetHandle(nullptr, &own);
-  return own;
-}
-
 class StartStopTest : public testing::Test {
  protected:
   StartStopTest() : tree{{.wrq = {.record = false}}} { tree.configure(config); }

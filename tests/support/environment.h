@@ -9,8 +9,6 @@
 #include <string>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 namespace vtx::test {
 
 // Sets an environment variable for a scope, or for std::nullopt removes it.

@@ -2,16 +2,10 @@
 
 #include <gmock/gmock.h>
 
-#include "comm/discovery/dns/host_settings.h"
 #include "vtx/connect.h"
 #include "vtx/library.h"
 
 namespace vtx::test {
-
-LoopbackConfig::LoopbackConfig(Settings settings) : TestConfig(std::move(settings)) {
-  writeConfigFile("hosts.vtx", "");
-  DNSDefaultAddress = InitIAddress(hex("7f 00 00 01"));
-}
 
 void LibraryTest::SetUp() { start(); }
 void LibraryTest::TearDown() { stop(); }
@@ -33,11 +27,7 @@ void LibraryTest::stop() const {
   EXPECT_EQ(liveBlocks(), blocksBefore_) << "blocks are left after the library has stopped";
 }
 
-OVP_ModHandle_t* LibraryTest::module() {
-  OVP_ModHandle_t* own = nullptr;
-  OVP_ModGetHandle(nullptr, &own);
-  return own;
-}
+OVP_ModHandle_t* LibraryTest::module() { return ownModule(); }
 
 ContextHandle LibraryTest::newContext() {
   ContextHandle created = VTX_NO_HANDLE;

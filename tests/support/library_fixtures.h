@@ -3,23 +3,15 @@
 
 #include <list>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/allocations.h"
 #include "tests/support/environment.h"
+#include "tests/support/loopback_config.h"
 #include "tests/support/scripted_server.h"
-#include "tests/support/test_config.h"
 #include "vtx/context.h"
 
 namespace vtx::test {
-
-// A configuration in which the library looks for servers on loopback alone: the name server is
-// 127.0.0.1, and an empty hosts file stands in for SLP.
-class LoopbackConfig : public TestConfig {
- public:
-  explicit LoopbackConfig(Settings settings = {});
-
- private:
-  ScopedVariable noSlp_{"VTX_USESLP", "0"};
-};
 
 // The started library and one context without a connection, in the form that contexts begin with.
 // Every test also checks that stopping the library leaks nothing.

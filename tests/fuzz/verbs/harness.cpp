@@ -5,19 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <list>
 
-#include "comm/discovery/dns/address.h"
-#include "comm/discovery/dns/host_settings.h"
 #include "dclient/core/context/connection.h"
 #include "dclient/core/messages/exchange.h"
 #include "dsutil/names/tuned_name.h"
 #include "dsutil/tables/verb.h"
 #include "tests/support/bytes.h"
-#include "tests/support/test_config.h"
+#include "tests/support/loopback_config.h"
 #include "vtx/address.h"
 #include "vtx/entry_info.h"
 #include "vtx/errors.h"
@@ -90,10 +87,6 @@ class Library {
  public:
   Library() {
     pinModules();
-    setenv("VTX_USESLP", "0", 1);
-    config_.writeConfigFile("hosts.vtx", "");
-    DNSDefaultAddress = InitIAddress(test::hex("7f 00 00 01"));
-    OVP_ModGetHandle(nullptr, &module_);
     if (DDSInit(module_) != 0) fail("the library does not start");
     DCSetLocalAgentShortcut(agent);
     for (const bool unicode : {false, true}) models_[unicode] = newModel(unicode);
@@ -137,8 +130,8 @@ class Library {
     return context;
   }
 
-  test::TestConfig config_;
-  OVP_ModHandle_t* module_ = nullptr;
+  test::LoopbackConfig config_;
+  OVP_ModHandle_t* module_ = test::ownModule();
   std::array<ContextHandle, 2> models_{};
 };
 
