@@ -2,19 +2,13 @@
 
 #include "dclient/core/messages/result_area.h"
 #include "dclient/core/names/name_cursors.h"
+#include "tests/dclient/core/tuned_bytes.h"
 #include "tests/support/library_fixtures.h"
 #include "tests/support/locales.h"
 #include "vtx/vtx.h"
 
 namespace vtx::test {
 namespace {
-
-Bytes tunedName(uint16_t type,
-                std::initializer_list<std::pair<uint32_t, std::u16string_view>> rdns) {
-  Bytes name = Bytes{}.u16(0xFFFF).u16(type).u32(rdns.size());
-  for (const auto& [created, text] : rdns) name.align().words({0, created, 0}).string(text);
-  return name;
-}
 
 class CallerNames : public ConnectedTest {
  protected:
@@ -110,8 +104,8 @@ TEST_F(CallerNames, NeverGrowPastTheirLimits) {
 }
 
 TEST_F(CallerNames, MayBeTunedOnlyWhereTheContextSaysSo) {
-  const Bytes partial = Bytes{}.counted(tunedName(1, {{5, u"O=Sales"}}));
-  const Bytes full = tunedName(3, {{0, u"TREE"}, {5, u"O=Sales"}});
+  const Bytes partial = Bytes{}.counted(tunedName(TUNED_PARTIAL, {{u"O=Sales", 5}}));
+  const Bytes full = tunedName(TUNED_FULL, {{u"TREE", 0}, {u"O=Sales", 5}});
   useUnicode();
   EXPECT_EQ(putDN(full.data()), Written(0, Bytes{}.counted(full)));
   EXPECT_EQ(get(DDCWGetDN, partial, VTX_TUNED_NAME_SIZE).first, ERR_REMOTE_FAILURE);
