@@ -1,5 +1,3 @@
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <cstring>
@@ -9,8 +7,8 @@
 #include "dclient/control/channel.h"
 #include "dclient/control/referral_handler.h"
 #include "dclient/control/server_parameters.h"
-#include "dsutil/files/file_descriptor.h"
 #include "platform/ovp/errors.h"
+#include "tests/support/command_server.h"
 #include "tests/support/library_fixtures.h"
 #include "vtx/library.h"
 #include "vtx/resolve.h"
@@ -20,52 +18,6 @@ namespace vtx::test {
 namespace {
 
 using testing::HasSubstr;
-
-// The server's end of the channel. It takes one command from each client, and trusts only a client
-// whose socket file is there and closed to others.
-class CommandServer {
- public:
-  explicit CommandServer(const std::string& folder) {
-    sockaddr_un address{AF_UNIX};
-    (folder + "/s-v2kcmd").copy(address.sun_path, sizeof address.sun_path - 1);
-    EXPECT_EQ(bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_.get(), SOMAXCONN), 0);
-    thread_ = std::jthread{[this] {
-      while (serveNext()) {
-      }
-    }};
-  }
-  ~CommandServer() { shutdown(listener_.get(), SHUT_RDWR); }
-
-  // Until this is called, commands are echoed.
-  void answer(const std::string& command, Bytes reply) {
-    const std::lock_guard lock{mutex_};
-    replies_[command] = std::move(reply);
-  }
-
- private:
-  bool serveNext() {
-    sockaddr_un peer{};
-    socklen_t length = sizeof peer;
-    const FileDescriptor client{
-        accept(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length)};
-    char text[100];
-    const ssize_t size = client ? read(client.get(), text, sizeof text) : 0;
-    struct stat status {};
-    if (size > 0 && stat(peer.sun_path, &status) == 0 && status.st_mode == (S_IFSOCK | S_IRWXU)) {
-      const std::lock_guard lock{mutex_};
-      const Bytes& reply =
-          replies_.try_emplace({text, text + size}, Bytes(text, size)).first->second;
-      for (const uint8_t byte : reply) send(client.get(), &byte, 1, MSG_NOSIGNAL);
-    }
-    return static_cast<bool>(client);
-  }
-
-  FileDescriptor listener_{socket(AF_UNIX, SOCK_STREAM, 0)};
-  std::mutex mutex_;
-  std::map<std::string, Bytes> replies_;
-  std::jthread thread_;
-};
 
 std::string clientPath(const std::string& folder) {
   return folder + "/" + std::to_string(getpid());
@@ -145,23 +97,9 @@ TEST_F(ChannelTest, UsesTheFixedFolderInAContainer) {
 // The host's own server, whose var folder only it can tell.
 class LocalServerTest : public ConnectedTest {
  protected:
-  static constexpr uint8_t kFind = 36;
-  static constexpr uint8_t kCall = 37;
-  static constexpr uint32_t kConfigInfo = 0x1234;
-
   LocalServerTest() {
     config.set("v2k.server.interfaces", host);
-    server.otherwiseRaw(kFind, [](WrqConnection&, const WrqRequest& request) {
-      EXPECT_EQ(request.payload.slice(4), Bytes{}.chars("CONFIG_INFO"));
-      return WrqReply{Bytes{}.u32(kConfigInfo).fill(76)};
-    });
-    giveValue(Bytes{}.chars(folder.path()).u8(0));
-  }
-
-  void giveValue(const Bytes& value) {
-    server.otherwiseRaw(kCall, [value](auto&&...) {
-      return WrqReply{Bytes{}.u32(1).u16(value.size()).u32(value.size()).raw(value)};
-    });
+    offerConfigValue(server, Bytes{}.chars(folder.path()).u8(0));
   }
 
   const std::string host = "127.0.0.1@" + std::to_string(server.port());
@@ -171,16 +109,16 @@ class LocalServerTest : public ConnectedTest {
 
 TEST_F(LocalServerTest, ReadsAValueThatFits) {
   char value[10];
-  giveValue(Bytes{}.chars("12345678").u8(0));
+  offerConfigValue(server, Bytes{}.chars("12345678").u8(0));
   ASSERT_EQ(WRQExGetCfgParam(context, 7, value, sizeof value), 0);
   EXPECT_STREQ(value, "12345678");
-  EXPECT_EQ(server.rawRequests(kCall).back(),
-            Bytes{}.be16(0xFFFF).words({kConfigInfo, 0}).u16(1).words({1, 556}).u8(7));
+  EXPECT_EQ(server.rawRequests(kWrqCallExtension).back(),
+            Bytes{}.be16(0xFFFF).words({kConfigExtension, 0}).u16(1).words({1, 556}).u8(7));
 
-  giveValue(Bytes{}.chars("no zero"));
+  offerConfigValue(server, Bytes{}.chars("no zero"));
   ASSERT_EQ(WRQExGetCfgParam(context, 7, value, sizeof value), 0);
   EXPECT_STREQ(value, "no zero");
-  giveValue(Bytes{}.chars("123456789").u8(0));
+  offerConfigValue(server, Bytes{}.chars("123456789").u8(0));
   EXPECT_EQ(WRQExGetCfgParam(context, 7, value, sizeof value), OVP_ERR_INSUFFICIENT_BUFFER);
 }
 
@@ -196,7 +134,7 @@ TEST_F(LocalServerTest, AsksTheNamedHostForItsFolderAndMakesItTheDefault) {
 
   // A host that does not answer leaves it to the default server.
   EXPECT_EQ(command("status", 50, "127.0.0.1:1"), "status");
-  server.replyRaw(kFind, {}, kWrqUnsupported);
+  server.replyRaw(kWrqFindExtension, {}, kWrqUnsupported);
   EXPECT_EQ(command("status", 50, host.c_str()), "error -251");
 }
 
@@ -257,7 +195,7 @@ TEST_F(LocalServerTest, ReportsWhyThereAreNoReferrals) {
   EXPECT_EQ(ask(Bytes{}.u32(0)), ERR_INVALID_REQUEST);
   EXPECT_EQ(ask(Bytes{}.words({0, 0})), ERR_NO_REFERRALS);
   EXPECT_EQ(ask(Bytes{}.words({0, 1, TRANSPORT_TCP, 6}).fill(5)), ERR_INVALID_REQUEST);
-  giveValue(Bytes{}.chars(config.varDir()).u8(0));
+  offerConfigValue(server, Bytes{}.chars(config.varDir()).u8(0));
   EXPECT_EQ(ask({}), ERR_NO_REFERRALS);
 }
 
