@@ -46,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The records from the front, each address's bytes behind them all.
   const auto* records = reinterpret_cast<const NCADDRESS*>(buffer.data());
   const uint8_t* recordsEnd = buffer.data() + uint64_t{count} * sizeof(NCADDRESS);
-  if (count > buffer.size() / sizeof(NCADDRESS)) __builtin_trap();
+  fuzz::require(count <= buffer.size() / sizeof(NCADDRESS));
   for (uint32_t i = 0; i < count; ++i) {
     const auto* bytes = static_cast<const uint8_t*>(records[i].data);
-    if (!within(bytes, records[i].length, buffer) || (records[i].length > 0 && bytes < recordsEnd))
-      __builtin_trap();
+    fuzz::require(within(bytes, records[i].length, buffer) &&
+                  (records[i].length == 0 || bytes >= recordsEnd));
   }
   return 0;
 }

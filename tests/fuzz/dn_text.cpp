@@ -17,6 +17,7 @@
 #include "dsutil/names/special_names.h"
 #include "dsutil/names/split.h"
 #include "dsutil/names/translate.h"
+#include "tests/fuzz/checks.h"
 
 namespace vtx {
 namespace {
@@ -46,17 +47,17 @@ const Bases& bases() {
 }
 
 void checkParsed(const PARSEDDN& parsed, size_t length) {
-  if (parsed.count > VTX_MAX_RDN_COUNT) __builtin_trap();
+  fuzz::require(parsed.count <= VTX_MAX_RDN_COUNT);
   for (uint32_t i = 0; i < parsed.count; ++i) {
-    if (parsed.rdn[i].start + size_t{parsed.rdn[i].length} > length) __builtin_trap();
+    fuzz::require(parsed.rdn[i].start + size_t{parsed.rdn[i].length} <= length);
   }
 }
 
 void checkParsed(const PARSEDRDN& parsed, size_t length) {
-  if (parsed.count == 0 || parsed.count > PARSEDRDN::kMaxParts) __builtin_trap();
+  fuzz::require(parsed.count > 0 && parsed.count <= PARSEDRDN::kMaxParts);
   for (uint32_t i = 0; i < parsed.count; ++i) {
     const PARSEDRDN::Part part = parsed.part[i];
-    if (part.valueStart < part.start || parsed.part[i + 1].start > length + 1) __builtin_trap();
+    fuzz::require(part.valueStart >= part.start && parsed.part[i + 1].start <= length + 1);
   }
 }
 
@@ -99,7 +100,7 @@ void translate(const char16_t* name, size_t length, const char16_t* from, const 
   std::vector<char16_t> stripped(std::max<size_t>(length, 1));
   uint32_t strippedLength = 0;
   StripEscapeFromRDN(static_cast<int32_t>(length), name, from, &strippedLength, stripped.data());
-  if (strippedLength > length) __builtin_trap();
+  fuzz::require(strippedLength <= length);
   DN ldap = dnRoom();
   (void)translateToLDAP(name, ldap);
 }
@@ -131,9 +132,8 @@ void roundTrip(const char16_t* name, const char16_t* from) {
     DN there = dnRoom();
     DN back = dnRoom();
     if (translateDN(name, from, there, other) == 0 &&
-        translateDN(there.data(), other, back, from) == 0 &&
-        SameDN(name, from, back.data(), from) != 1) {
-      __builtin_trap();
+        translateDN(there.data(), other, back, from) == 0) {
+      fuzz::require(SameDN(name, from, back.data(), from) == 1);
     }
   }
 }

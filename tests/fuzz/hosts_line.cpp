@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "comm/discovery/hosts_file.h"
+#include "tests/fuzz/checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line{reinterpret_cast<const char*>(data), size};
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return part.empty() || (part.data() >= line.data() && part.end() <= line.end());
   };
   if (const auto split = vtx::splitHostsLine(line)) {
-    if (!within(split->name) || !within(split->host)) __builtin_trap();
+    vtx::fuzz::require(within(split->name) && within(split->host));
   }
   return 0;
 }

@@ -80,7 +80,7 @@ void encode(ContextHandle context, const DCSearchExp* expression, size_t room) {
   Bytes encoded(room);
   uint8_t* cursor = encoded.data();
   DDCWPutSearchExp(context, 0, &cursor, encoded.data() + encoded.size(), expression);
-  if (cursor < encoded.data() || cursor > encoded.data() + encoded.size()) __builtin_trap();
+  fuzz::require(cursor >= encoded.data() && cursor <= encoded.data() + encoded.size());
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case Part::Expression: {
       DCSearchExp* expression = nullptr;
       result = DCWGetSearchExp(context, &cursor, end, &expression);
-      if ((result == 0) != (expression != nullptr)) __builtin_trap();
+      fuzz::require((result == 0) == (expression != nullptr));
       if (expression != nullptr) encode(context, expression, 2 * bytes.size() + 64);
       DCWFreeSearchExp(expression);
       break;
@@ -137,6 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
-  if (cursor < start || cursor > end || (result != 0 && cursor != start)) __builtin_trap();
+  fuzz::require(cursor >= start && cursor <= end && (result == 0 || cursor == start));
   return 0;
 }

@@ -121,6 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const NCFRAGMENT sent{const_cast<uint8_t*>(request.data()), size32(request)};
   uint32_t length = UINT32_MAX;
   DCFragRequest(context, kVerb, 1, &sent, static_cast<uint32_t>(fragments), reply.data(), &length);
-  if (length > room) __builtin_trap();
+  fuzz::require(length <= room);
   return 0;
 }

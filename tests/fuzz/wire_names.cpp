@@ -62,7 +62,7 @@ struct Exact {
 };
 
 void mustBeWithin(const uint8_t* cursor, const Bytes& bytes) {
-  if (cursor < bytes.data() || cursor > bytes.data() + bytes.size()) __builtin_trap();
+  fuzz::require(cursor >= bytes.data() && cursor <= bytes.data() + bytes.size());
 }
 
 // A reader that fails leaves the cursor; one that succeeds moves it within the bytes.
@@ -71,7 +71,7 @@ void read(const Bytes& bytes, Read read) {
   const uint8_t* cursor = bytes.data();
   const int32_t result = read(&cursor, bytes.data() + bytes.size());
   mustBeWithin(cursor, bytes);
-  if (result != 0 && cursor != bytes.data()) __builtin_trap();
+  fuzz::require(result == 0 || cursor == bytes.data());
 }
 
 bool within(const void* pointer, size_t size, Exact& buffer) {
@@ -83,10 +83,8 @@ void checkSpecifier(const ESpec& spec, Exact& storage) {
   const char16_t* name = nullptr;
   const char16_t* delimiters = nullptr;
   const TIMESTAMP* stamps = nullptr;
-  if (SetResolvableEspecData(&spec, &name, &delimiters, &stamps) == 0 && name != nullptr &&
-      !within(name, sizeof(char16_t), storage)) {
-    __builtin_trap();
-  }
+  if (SetResolvableEspecData(&spec, &name, &delimiters, &stamps) == 0 && name != nullptr)
+    fuzz::require(within(name, sizeof(char16_t), storage));
   // A specifier from a reply may go back to a server, in either form.
   std::array<uint8_t, 8192> encoded;
   for (const char16_t* tree : {static_cast<const char16_t*>(nullptr), kTreeName}) {
@@ -115,7 +113,7 @@ void readFromWire(const Bytes& bytes, uint8_t options, uint32_t storageSize) {
               ? WGetESpecFromOldDN(cursor, limit, tree, &spec, storageSize, storage.as(), &needed)
               : WGetESpec(cursor, limit, &spec, storageSize, storage.as(), &needed);
       if (result == 0) {
-        if (needed > storageSize) __builtin_trap();
+        fuzz::require(needed <= storageSize);
         checkSpecifier(spec, storage);
       }
       return result;
@@ -147,10 +145,9 @@ void convertTunedName(const Bytes& bytes, uint8_t options) {
 
   ESpec spec{};
   Exact area{8 * 130 + VTX_DN_SIZE + 4};
-  if (FullToESpec(name.as(), &spec, size32(area.bytes), area.as()) == 0 &&
-      (!within(spec.tuned.name, sizeof(char16_t), area) ||
-       !within(spec.tuned.timeStamps, spec.tuned.count * sizeof(TIMESTAMP), area))) {
-    __builtin_trap();
+  if (FullToESpec(name.as(), &spec, size32(area.bytes), area.as()) == 0) {
+    fuzz::require(within(spec.tuned.name, sizeof(char16_t), area) &&
+                  within(spec.tuned.timeStamps, spec.tuned.count * sizeof(TIMESTAMP), area));
   }
 }
 
@@ -187,7 +184,7 @@ void readForCaller(ContextHandle context, const Bytes& bytes, bool unicode) {
     Exact area{VTX_TUNED_NAME_SIZE + 64};
     uint8_t* top = area.end();
     const int32_t result = DCBufferDN(context, cursor, limit, area.as(), &top);
-    if (top < area.as() || top > area.end()) __builtin_trap();
+    fuzz::require(top >= area.as() && top <= area.end());
     return result;
   });
 }
@@ -207,7 +204,7 @@ void writeForCaller(ContextHandle context, const Bytes& bytes, bool unicode) {
     uint8_t* cursor = request.data();
     rdn ? DDCWPutRDN(context, &cursor, request.data() + request.size(), name.as())
         : DDCWPutDN(context, &cursor, request.data() + request.size(), 0, name.as());
-    if (cursor < request.data() || cursor > request.data() + request.size()) __builtin_trap();
+    fuzz::require(cursor >= request.data() && cursor <= request.data() + request.size());
   }
   Exact full{VTX_TUNED_NAME_SIZE};
   DDCStandardizeDN(context, name.as(), 0, full.as<char16_t>());

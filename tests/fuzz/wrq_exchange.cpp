@@ -24,6 +24,7 @@
 #include "comm/wrq/gss_envelope.h"
 #include "dsutil/dsutil.h"
 #include "dsutil/net/port_ip.h"
+#include "tests/fuzz/checks.h"
 #include "tests/support/test_config.h"
 #include "tests/support/wrq_server.h"
 #include "tests/support/wrq_signing.h"
@@ -123,7 +124,7 @@ class OpenProtection final : public IOXKClientAPI {
   int32_t decrypt(gss_ctx_id_struct*, gss_buffer_desc_struct*, gss_buffer_desc_struct* data,
                   uint32_t count, bool* wasConfidential, gss_buffer_desc_struct* header,
                   gss_buffer_desc_struct* trailer) override {
-    if (header->length != kHeaderSize || trailer->length != kTrailerSize) __builtin_trap();
+    fuzz::require(header->length == kHeaderSize && trailer->length == kTrailerSize);
     // Reading every byte shows a buffer that lies outside the reply's room.
     volatile uint8_t sink = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -300,7 +301,7 @@ int32_t ask(CONNECTION& connection, const Input& input) {
   connection.request.function = kFunction;
   uint32_t length = UINT32_MAX;
   const int32_t result = ConnRequest(&connection, 1, &request, 2, reply.data(), &length, false);
-  if (length > room.size()) __builtin_trap();
+  fuzz::require(length <= room.size());
   return result;
 }
 
@@ -309,16 +310,14 @@ void act(CONNECTION& connection, const Input& input) {
     case Action::Request: ask(connection, input); break;
     case Action::Create: {
       connection.request.connectionLow = connection.request.connectionHigh = 0xFF;
-      if (exchangeControlPacket(connection, PacketType::Create) == 0 &&
-          connection.serverNumber != connection.reply.connectionNumber()) {
-        __builtin_trap();
-      }
+      if (exchangeControlPacket(connection, PacketType::Create) == 0)
+        fuzz::require(connection.serverNumber == connection.reply.connectionNumber());
       break;
     }
     case Action::Destroy: (void)exchangeControlPacket(connection, PacketType::Destroy); break;
     case Action::Negotiate:
-      if (negotiate(connection) == 0 && connection.maxPacketSize < kSmallestPacketSize)
-        __builtin_trap();
+      if (negotiate(connection) == 0)
+        fuzz::require(connection.maxPacketSize >= kSmallestPacketSize);
       break;
     case Action::Idle:
       if (CheckDataSocket(&connection) == 0) {
@@ -335,9 +334,9 @@ void act(CONNECTION& connection, const Input& input) {
 void checkAccepted(const CONNECTION& connection, const Input& input) {
   const uint32_t accepted = connection.repliesReceived;
   const bool verifies = input.action != Action::Destroy;
-  if (input.signs() && !input.goodSignatures() && verifies && accepted > 0) __builtin_trap();
+  if (input.signs() && !input.goodSignatures() && verifies) fuzz::require(accepted == 0);
   const OpenProtection& protection = setup().openProtection;
-  if (input.protects() && accepted + protection.refusable > protection.decrypted) __builtin_trap();
+  if (input.protects()) fuzz::require(accepted + protection.refusable <= protection.decrypted);
 }
 
 void runOnStream(const Input& input) {
