@@ -39,8 +39,6 @@ class CommandServer {
 };
 
 // The configuration extension of `server`, whose every query `value` answers.
-inline constexpr uint8_t kWrqFindExtension = 36;  // functions
-inline constexpr uint8_t kWrqCallExtension = 37;
 inline constexpr uint32_t kConfigExtension = 0x1234;  // the number that the search gives
 void offerConfigValue(ScriptedServer& server, const Bytes& value);
 

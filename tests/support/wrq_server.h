@@ -38,7 +38,12 @@ enum class WrqType : uint16_t {
   Watchdog = 0x3E3E,
 };
 
-inline constexpr uint8_t kWrqNegotiate = 97;      // a function
+inline constexpr uint8_t kWrqMessageServices = 21;  // functions
+inline constexpr uint8_t kWrqStationServices = 23;
+inline constexpr uint8_t kWrqFindExtension = 36;
+inline constexpr uint8_t kWrqCallExtension = 37;
+inline constexpr uint8_t kWrqNegotiate = 97;
+inline constexpr uint8_t kWrqNegotiatePacketSize = 98;
 inline constexpr uint8_t kWrqSigning = 0x02;      // a flag of the negotiation
 inline constexpr uint8_t kWrqUnsupported = 0xFB;  // a completion code
 inline constexpr uint8_t kWrqDead = 0x10;         // a connection status

@@ -53,7 +53,7 @@ TEST_F(UpkeepTest, CheckerServesWatchdogsAndBroadcastsAndLeavesTheRest) {
       return peer.watchdogAnswers().size() >= 2;
     }));
     EXPECT_THAT(peer.watchdogAnswers(), ElementsAre(expected, expected));
-    EXPECT_TRUE(eventually([&] { return peer.lastRequest().function == 21; }));
+    EXPECT_TRUE(eventually([&] { return peer.lastRequest().function == kWrqMessageServices; }));
 
     peer.onEachConnection([](WrqConnection& connection) {
       connection.send(connection.packet(WrqType::Reply, {pattern(3)}));

@@ -10,8 +10,6 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr uint8_t kFind = 36;
-constexpr uint8_t kCall = 37;
 constexpr uint32_t kExtension = 0x80010203;
 
 Bytes firstPacket(const Bytes& data, uint32_t length, uint32_t room, uint32_t handle = 0) {
@@ -37,7 +35,7 @@ class ExtensionTest : public ConnectedTest {
  protected:
   void script(const std::vector<Bytes>& answers) {
     server.clear();
-    for (const Bytes& answer : answers) server.replyRaw(kCall, answer);
+    for (const Bytes& answer : answers) server.replyRaw(kWrqCallExtension, answer);
   }
 
   int32_t call(const Bytes& request, uint32_t room, const std::vector<Bytes>& answers) {
@@ -49,7 +47,7 @@ class ExtensionTest : public ConnectedTest {
     return result;
   }
 
-  std::vector<Bytes> packets() const { return server.rawRequests(kCall); }
+  std::vector<Bytes> packets() const { return server.rawRequests(kWrqCallExtension); }
 
   Bytes reply;
 };
@@ -142,16 +140,16 @@ TEST_F(ExtensionTest, LooksUpAName) {
     return DDCWRQXGetInfoByName(context, name.c_str(), &number, version.data(), query.data());
   };
 
-  server.replyRaw(kFind, description);
+  server.replyRaw(kWrqFindExtension, description);
   ASSERT_EQ(lookUp("ECHO"), 0);
-  EXPECT_THAT(server.rawRequests(kFind), ElementsAre(hex("00 06 02 04").chars("ECHO")));
+  EXPECT_THAT(server.rawRequests(kWrqFindExtension), ElementsAre(hex("00 06 02 04").chars("ECHO")));
   EXPECT_EQ(number, kExtension);
   EXPECT_EQ(version, description.slice(4, 3));
   EXPECT_EQ(query, description.slice(40, 32));
 
-  server.replyRaw(kFind, description.slice(0, 71));
+  server.replyRaw(kWrqFindExtension, description.slice(0, 71));
   EXPECT_EQ(lookUp(std::string(255, 'x')), ERR_REMOTE_FAILURE);
-  EXPECT_EQ(server.rawRequests(kFind).back().slice(0, 4), hex("01 01 02 ff"));
+  EXPECT_EQ(server.rawRequests(kWrqFindExtension).back().slice(0, 4), hex("01 01 02 ff"));
   EXPECT_EQ(lookUp(std::string(256, 'x')), ERR_INVALID_PARAMETER);
 }
 

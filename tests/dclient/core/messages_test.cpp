@@ -199,12 +199,12 @@ TEST_F(Messages, OfALocalContextGoToTheHostsAgent) {
 TEST_F(Messages, OfOtherWrqFunctionsHaveTheirOwnLayouts) {
   const ConnHandle connection = findContext(context)->connection;
   uint32_t value = 0;
-  server.replyRaw(98, Bytes{}.be32(2000).fill(3));
+  server.replyRaw(kWrqNegotiatePacketSize, Bytes{}.be32(2000).fill(3));
   ASSERT_EQ(DCWRQNegotiatePacketSize(context, 3000, &value), 0);
   EXPECT_EQ(server.lastRequest().payload, Bytes{}.be32(3000));
   EXPECT_EQ(NCConnectionMaxPacketSize(connection), 2000U);
 
-  server.replyRaw(23, Bytes{}.be32(0x1234));
+  server.replyRaw(kWrqStationServices, Bytes{}.be32(0x1234));
   ASSERT_EQ(NCGetConnectionEntryID(connection, 7, &value), 0);
   EXPECT_EQ(server.lastRequest().payload, hex("0005 1c 07000000"));
   EXPECT_EQ(value, 0x1234U);

@@ -288,7 +288,6 @@ TEST_F(Equivalences, EachKindFitsItsExactRoomAndNoLess) {
 }
 
 TEST_F(ShortRequests, TheDNOfAConnectionLeavesTheCurrentEntry) {
-  constexpr uint8_t kStationServices = 23;
   int32_t own = 0;
   ASSERT_EQ(DDCGetContextRemoteInfo(context, &own, nullptr), 0);
   std::vector<char16_t> dn(VTX_TUNED_NAME_SIZE / 2);
@@ -296,11 +295,11 @@ TEST_F(ShortRequests, TheDNOfAConnectionLeavesTheCurrentEntry) {
   for (const auto& [asked, sent] : {std::pair<int32_t, int32_t>{77, 77}, {-1, own}}) {
     useUnicode(asked == 77);
     server.clear();
-    server.replyRaw(kStationServices, Bytes{}.be32(0x1234));
+    server.replyRaw(kWrqStationServices, Bytes{}.be32(0x1234));
     server.reply(Bytes{}.string(kAnn));
     ASSERT_EQ(DDCGetConnectionDN(context, asked, dn.data()), 0);
     EXPECT_EQ(text(dn.data()), u"CN=Ann");
-    EXPECT_EQ(server.rawRequests(kStationServices).at(0).slice(3), Bytes{}.u32(sent));
+    EXPECT_EQ(server.rawRequests(kWrqStationServices).at(0).slice(3), Bytes{}.u32(sent));
     EXPECT_EQ(server.lastVerb().data.slice(8), words({ENTRY_DN, 0x1234}));
     EXPECT_EQ(DDCContextEntryID(context), kEntryID);
   }
