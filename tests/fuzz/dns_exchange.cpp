@@ -8,7 +8,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include "comm/discovery/dns/request.h"
 #include "dsutil/dsutil.h"
 #include "tests/fuzz/checks.h"
+#include "tests/fuzz/input_file.h"
 #include "tests/support/temp_dir.h"
 #include "vtx/memory.h"
 
@@ -141,12 +141,7 @@ void checkAddresses(int32_t result, uint32_t count, uint32_t room, const IAddres
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   static const vtx::test::TempDir folder;
   const std::string settings = folder.write("resolv.conf", "nameserver 127.0.0.1\n");
-  if (std::getenv("VTX_IN_NAMESPACE") == nullptr ||
-      mount(settings.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
-    std::fputs("needs user, mount and network namespaces: run it through scripts/in-namespace\n",
-               stderr);
-    std::exit(1);
-  }
+  vtx::fuzz::replaceHostFile("/etc/resolv.conf", settings);
   std::thread{serve, listening(SOCK_DGRAM), listening(SOCK_STREAM)}.detach();
   return DSUtilInit(nullptr);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace vtx::fuzz {
@@ -22,13 +23,23 @@ inline void writeInput(const std::string& path, const uint8_t* data, size_t size
   }
 }
 
+// Shows the target's own file in place of one of the host's, or ends the process, which then needs
+// the namespace of scripts/in-namespace.
+inline void replaceHostFile(const std::string& hostPath, const std::string& ownPath) {
+  if (!test::mountOver(hostPath, ownPath)) {
+    std::fputs("needs user, mount and network namespaces: run it through scripts/in-namespace\n",
+               stderr);
+    std::exit(1);
+  }
+}
+
 // A private folder. In the namespace of scripts/in-namespace it holds a file system in memory that
 // only this process sees, so that writes wait for no disk.
 class InputFolder {
  public:
   InputFolder() {
-    mounted_ = std::getenv("VTX_IN_NAMESPACE") != nullptr &&
-               mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, nullptr) == 0;
+    mounted_ =
+        test::inNamespace() && mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, nullptr) == 0;
   }
   InputFolder(const InputFolder&) = delete;
   InputFolder& operator=(const InputFolder&) = delete;

@@ -1,12 +1,8 @@
 // /etc/resolv.conf, from which the DNS client takes its name server and the host's domains, in
 // which it then looks for a tree. The target's own file is mounted over it, which needs the
 // namespace of scripts/in-namespace.
-#include <sys/mount.h>
-
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "comm/discovery/dns/directory_servers.h"
@@ -34,12 +30,7 @@ const std::string& settings() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  if (std::getenv("VTX_IN_NAMESPACE") == nullptr ||
-      mount(settings().c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
-    std::fputs("needs user, mount and network namespaces: run it through scripts/in-namespace\n",
-               stderr);
-    std::exit(1);
-  }
+  vtx::fuzz::replaceHostFile("/etc/resolv.conf", settings());
   return DSUtilInit(nullptr);
 }
 
