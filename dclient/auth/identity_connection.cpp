@@ -26,10 +26,11 @@ int32_t reconnect(ContextHandle handle, const DContext& context, uint32_t flags)
 }
 
 int32_t checkLocalAgent(ContextHandle handle) {
-  int32_t connection = -1;
-  int32_t task = -1;
+  int32_t connection = kNoConnectionNumber;
+  int32_t task = kNoConnectionNumber;
   VTX_TRY(DCGetContextRemoteInfo(handle, &connection, &task));
-  return connection != -1 && task != -1 ? 0 : DSMakeError(ERR_INVALID_CONTEXT);
+  const bool known = connection != kNoConnectionNumber && task != kNoConnectionNumber;
+  return known ? 0 : DSMakeError(ERR_INVALID_CONTEXT);
 }
 
 int32_t moveToIdentity(ContextHandle handle, DContext& context) {

@@ -21,7 +21,7 @@ constexpr size_t kSequenceNameSize = 1024;
 int32_t readLocalTreeName(ContextHandle context, TreeNameBuffer& treeName) {
   OwnedContext local;
   VTX_TRY(DCDuplicateContext(context, local.out()));
-  VTX_TRY(DCForceContextLocal(local, -1));
+  VTX_TRY(DCForceContextLocal(local, kNoConnectionNumber));
   return DCGetContextCompatInfo(local, treeName.data(), nullptr);
 }
 

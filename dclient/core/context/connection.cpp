@@ -7,8 +7,6 @@
 namespace vtx {
 namespace {
 
-constexpr int32_t kNoNumber = -1;
-
 int32_t indexOf(IdentityHandle identity, int32_t& index) {
   index = kNoIdentity;
   return identity == VTX_NO_HANDLE ? 0 : NCGetIdentityReference(identity, &index);
@@ -120,8 +118,8 @@ int32_t DCGetContextInfo(ContextHandle handle, OVP_ModHandle_t** module, ConnHan
 
 int32_t DCGetContextRemoteInfo(ContextHandle handle, int32_t* connectionNumber,
                                int32_t* taskNumber) {
-  setIfWanted(connectionNumber, kNoNumber);
-  setIfWanted(taskNumber, kNoNumber);
+  setIfWanted(connectionNumber, kNoConnectionNumber);
+  setIfWanted(taskNumber, kNoConnectionNumber);
   return withContext(handle, [&](const DContext& context) {
     if (context.connection == VTX_NO_HANDLE) return 0;
     int32_t number = 0;
@@ -152,7 +150,7 @@ int32_t DCForceContextLocal(ContextHandle handle, int32_t connectionNumber) {
     const ConnHandle old = std::exchange(context.connection, VTX_NO_HANDLE);
     const int32_t oldIdentity = std::exchange(context.countedIdentity, kNoIdentity);
     const int32_t error =
-        connectionNumber == kNoNumber ? 0 : openLocalOnly(context, connectionNumber);
+        connectionNumber == kNoConnectionNumber ? 0 : openLocalOnly(context, connectionNumber);
     NCDisconnect(old, oldIdentity, false);
     return error;
   });

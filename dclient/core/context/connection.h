@@ -25,6 +25,10 @@ VTX_API int32_t DCForceContextLocal(ContextHandle handle, int32_t connectionNumb
 
 namespace vtx {
 
+// In place of the server's number of a connection or of a task on it: none is known, or none is
+// wanted.
+constexpr int32_t kNoConnectionNumber = -1;
+
 // The table index of the context's identity; kNoIdentity when it has none.
 [[nodiscard]] int32_t identityIndex(const DContext& context, int32_t& index);
 

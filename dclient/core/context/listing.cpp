@@ -1,6 +1,7 @@
 #include "dclient/core/context/listing.h"
 
 #include "comm/connection/properties.h"
+#include "dclient/core/context/connection.h"
 #include "dclient/core/context/table.h"
 #include "dsutil/host/module_path.h"
 #include "dsutil/memory/heap.h"
@@ -23,8 +24,8 @@ OutboundContextInfo describe(uint32_t slot) {
   return {.slot = slot,
           .identity = context.identity,
           .connection = context.connection,
-          .connectionNumber = connected ? number : -1,
-          .taskNumber = connected ? static_cast<int32_t>(task) : -1,
+          .connectionNumber = connected ? number : kNoConnectionNumber,
+          .taskNumber = connected ? static_cast<int32_t>(task) : kNoConnectionNumber,
           .module = context.module,
           .creationTime = context.creationTime,
           .serverBuild = context.server.build,
