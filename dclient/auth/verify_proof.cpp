@@ -3,33 +3,12 @@
 #include "dclient/auth/credentials.h"
 #include "dclient/auth/full_names.h"
 #include "dclient/auth/public_keys.h"
-#include "dclient/core/messages/request.h"
 #include "dclient/core/resolve/resolve.h"
 #include "dclient/core/server/connect.h"
 #include "vtx/crypto.h"
 
 namespace vtx {
 namespace {
-
-constexpr uint32_t kAddressRoomStep = 8192;
-
-// The addresses lie in `room`.
-int32_t findServers(ContextHandle context, const char16_t* dn, Buffer& room,
-                    std::span<NCADDRESS>& addresses) {
-  const ESpec entry{.type = ESPEC_NAME, .named = {.name = dn}};
-  for (uint32_t size = kAddressRoomStep; size <= kMaxGrownSize; size += kAddressRoomStep) {
-    VTX_TRY(room.allocate(size));
-    const DCResolverConstraint constraint{.type = CONSTRAINT_PLAIN, .flags = RESOLVE_READABLE};
-    uint32_t count = 0;
-    NCADDRESS* first = nullptr;
-    uint32_t info = 0;
-    VTX_TRY(DCGetAddressesOfEntry(context, &constraint, &entry, size, room.data(), &count, &first,
-                                  &info));
-    addresses = {first, count};
-    if (!hasAny(info, ADDRESSES_INCOMPLETE)) return 0;
-  }
-  return DSMakeError(ERR_INSUFFICIENT_BUFFER);
-}
 
 int32_t readKeyAt(ContextHandle context, const NCADDRESS& server, const char16_t* dn, Buffer& key) {
   VTX_TRY(DCConnectToAddress(context, 0, server.type, server.length, server.data));
@@ -52,7 +31,8 @@ int32_t DCVerifyProof(ContextHandle context, uint32_t length, const void* data,
 
   Buffer room;
   std::span<NCADDRESS> servers;
-  VTX_TRY(findServers(context, dn.data(), room, servers));
+  VTX_TRY(findReadableReplicas(context, {.type = ESPEC_NAME, .named = {.name = dn.data()}}, room,
+                               servers));
   for (const NCADDRESS& server : servers) {
     Buffer key;
     if (readKeyAt(context, server, dn.data(), key) == 0 &&

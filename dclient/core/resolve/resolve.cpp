@@ -2,6 +2,7 @@
 
 #include "comm/transport/address_buffer.h"
 #include "dclient/core/context/properties.h"
+#include "dclient/core/messages/request.h"
 #include "dclient/core/names/caller_strings.h"
 #include "dclient/core/names/tuned_names.h"
 #include "dclient/core/resolve/address_list.h"
@@ -19,6 +20,7 @@ namespace vtx {
 namespace {
 
 constexpr uint32_t kWalkBufferSize = 4096;
+constexpr uint32_t kAddressRoomStep = 8192;
 
 constexpr uint32_t kSparseChoices = RESOLVE_WRITABLE_OR_SPARSE | RESOLVE_READABLE_OR_SPARSE;
 constexpr uint32_t kReplicaChoices =
@@ -267,4 +269,20 @@ uint32_t CleanNameFlags(uint32_t flags) {
   if (hasAny(flags, RESOLVE_READABLE)) return flags & ~(RESOLVE_WRITABLE | RESOLVE_MASTER);
   if (hasAny(flags, RESOLVE_WRITABLE)) return flags & ~RESOLVE_MASTER;
   return hasAny(flags, RESOLVE_READABLE_OR_SPARSE) ? flags & ~RESOLVE_WRITABLE_OR_SPARSE : flags;
+}
+
+int32_t vtx::findReadableReplicas(ContextHandle context, const ESpec& entry, Buffer& room,
+                                  std::span<NCADDRESS>& addresses) {
+  const DCResolverConstraint constraint{.type = CONSTRAINT_PLAIN, .flags = RESOLVE_READABLE};
+  for (uint32_t size = kAddressRoomStep; size <= kMaxGrownSize; size += kAddressRoomStep) {
+    VTX_TRY(room.allocate(size));
+    uint32_t count = 0;
+    NCADDRESS* first = nullptr;
+    uint32_t info = 0;
+    VTX_TRY(DCGetAddressesOfEntry(context, &constraint, &entry, size, room.data(), &count, &first,
+                                  &info));
+    addresses = {first, count};
+    if (!hasAny(info, ADDRESSES_INCOMPLETE)) return 0;
+  }
+  return DSMakeError(ERR_INSUFFICIENT_BUFFER);
 }

@@ -2,6 +2,9 @@
 // the last reply.
 #pragma once
 
+#include <span>
+
+#include "dsutil/memory/buffer.h"
 #include "vtx/resolve.h"
 
 struct WALKPACK;
@@ -44,3 +47,12 @@ using VerifyRNCacheHook = void (*)(ContextHandle context, uint32_t cachedID, uin
 VTX_API UseRNCacheHook UseRNCache;
 VTX_API VerifyRNCacheHook VerifyRNCache;
 VTX_API void DCSetRNCache(UseRNCacheHook use, VerifyRNCacheHook verify);
+
+namespace vtx {
+
+// The addresses of all servers that hold a readable replica of `entry`. They lie in `room`, which
+// grows until it holds them all.
+[[nodiscard]] int32_t findReadableReplicas(ContextHandle context, const ESpec& entry, Buffer& room,
+                                           std::span<NCADDRESS>& addresses);
+
+}  // namespace vtx

@@ -19,8 +19,6 @@ using namespace vtx;
 
 namespace {
 
-constexpr uint32_t kAddressesStep = 8192;
-
 // The record of ENTRY_DN, and room for that.
 struct DNRecord {
   const void* dn;
@@ -42,19 +40,7 @@ int32_t findReplicas(ContextHandle context, Buffer& buffer, std::span<NCADDRESS>
   ESpec entry;
   AnyDN parts;
   VTX_TRY(DCGetESpec(context, &entry, VTX_TUNED_NAME_SIZE, parts.data()));
-
-  const DCResolverConstraint constraint{.type = CONSTRAINT_PLAIN, .flags = RESOLVE_READABLE};
-  for (uint32_t size = kAddressesStep; size <= kMaxGrownSize; size += kAddressesStep) {
-    VTX_TRY(buffer.allocate(size));
-    uint32_t count = 0;
-    NCADDRESS* addresses = nullptr;
-    uint32_t info = 0;
-    VTX_TRY(DCGetAddressesOfEntry(context, &constraint, &entry, size, buffer.data(), &count,
-                                  &addresses, &info));
-    replicas = {addresses, count};
-    if (!hasAny(info, ADDRESSES_INCOMPLETE)) return 0;
-  }
-  return DSMakeError(ERR_INSUFFICIENT_BUFFER);
+  return findReadableReplicas(context, entry, buffer, replicas);
 }
 
 int32_t connectThrough(ContextHandle context, const NCADDRESS& replica, const void* serverDN) {
