@@ -17,6 +17,10 @@ namespace {
 
 constexpr uint32_t kMessageSize = 4096;
 
+// An older server knows the entry only by its ID.
+constexpr uint32_t kByNameVersion = 1;
+constexpr uint32_t kByEntryIDVersion = 0;
+
 class BackgroundExchange {
  public:
   BackgroundExchange(ContextHandle handle, const DContext& context, const IdentityParts& identity,
@@ -57,8 +61,8 @@ int32_t BackgroundExchange::begin(Request& request) {
   AnyDN dn;
   VTX_TRY(CredToDN(handle_, identity_.credential, identity_.treeName, dn.data()));
   VTX_TRY(ATGetRandom(sizeof nonce_, &nonce_));
-  return tryVersions({1, 0}, [&](uint32_t version) {
-    if (version == 0) {
+  return tryVersions({kByNameVersion, kByEntryIDVersion}, [&](uint32_t version) {
+    if (version == kByEntryIDVersion) {
       VTX_TRY(DCNameToID(handle_, RESOLVE_ENTRY_ID_2, dn.data()));
       request.version(version).entryID().u32(nonce_);
     } else {

@@ -81,6 +81,7 @@ int32_t AddIdentity(OVP_ModHandle_t* module, uint32_t kind, uint32_t size, const
 int32_t SaveIdentity(OVP_ModHandle_t* module, const char16_t* treeName, const void* credential,
                      const void* signature, const void* publicKey, IdentityHandle* identity) {
   *identity = VTX_NO_HANDLE;
+  // The tree and the credential must name a DN that fits.
   DNBuffer dn;
   VTX_TRY(credentialDN(credential, treeName, dn));
   Secret blob;

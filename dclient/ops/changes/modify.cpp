@@ -16,6 +16,7 @@ using namespace vtx;
 namespace {
 
 constexpr uint32_t kNewestVersion = 2;
+constexpr uint32_t kUnchunkedVersion = 0;
 constexpr uint32_t kFirstBuildThatChangesClasses = 800;
 
 constexpr uint32_t kFewChanges = 20;
@@ -82,5 +83,6 @@ int32_t DCModifyEntry(ContextHandle context, uint32_t count, const DCVALUE* chan
     return 0;
   };
   const int32_t result = sendAll(kNewestVersion);
-  return result == ERR_INVALID_API_VERSION && !request.begun() ? sendAll(0) : result;
+  return result == ERR_INVALID_API_VERSION && !request.begun() ? sendAll(kUnchunkedVersion)
+                                                               : result;
 }
