@@ -39,5 +39,7 @@ VTX_API int32_t DDCSetPublicKey(ContextHandle context, const void* publicKey);
 
 /* Makes the key pair for DDCObjectAuth. The public key goes to the entry, and the private key to
  * the file .vtxwskey, with mode 0600, in the folder that v2k.server.vardir names. When the key
- * cannot be written or the server refuses, the old pair stays in force. */
+ * cannot be written or the server refuses, the old pair stays in force. Should the new file fail to
+ * take the old one's place once the server has the public key, it stays beside it under a name that
+ * the error log gives. */
 VTX_API int32_t DDCCreateObjectKeyPair(ContextHandle context);
