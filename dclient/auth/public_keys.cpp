@@ -17,13 +17,10 @@ constexpr uint32_t kReadSizeStep = 4096;
 constexpr uint32_t kNamesAndValues = 1;
 
 int32_t sendRead(Request& request) {
-  for (;;) {
-    request.version(0).u32(VTX_NO_ITERATION).entryID().u32(kNamesAndValues);
-    request.boolean(false).align().u32(1).string(publicKeyName);
-    const int32_t error = request.send();
-    if (error != ERR_INSUFFICIENT_BUFFER) return error;
-    VTX_TRY(request.growBy(kReadSizeStep));
-  }
+  return sendGrowing(request, kReadSizeStep, [](Request& read) {
+    read.version(0).u32(VTX_NO_ITERATION).entryID().u32(kNamesAndValues);
+    read.boolean(false).align().u32(1).string(publicKeyName);
+  });
 }
 
 int32_t takeKey(Reader reply, ByteView& key) {

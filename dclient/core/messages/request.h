@@ -68,4 +68,15 @@ int32_t tryVersions(std::initializer_list<uint32_t> versions, Attempt attempt) {
   return result;
 }
 
+// Sends the message that `write` begins afresh, in a buffer that grows by `step` while the request
+// or its reply does not fit, up to kMaxGrownSize.
+template <class Write>
+int32_t sendGrowing(Request& request, uint32_t step, Write write) {
+  for (;;) {
+    write(request);
+    if (const int32_t result = request.send(); result != ERR_INSUFFICIENT_BUFFER) return result;
+    VTX_TRY(request.growBy(step));
+  }
+}
+
 }  // namespace vtx

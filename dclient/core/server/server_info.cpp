@@ -16,11 +16,7 @@ constexpr uint32_t kServerNameStep = 8192;
 
 int32_t askForServerName(Request& request) {
   const uint32_t flags = nameFormFlags(request.context(), kCommonNameForm);
-  for (;;) {
-    request.version(0).u32(flags);
-    if (const int32_t result = request.send(); result != ERR_INSUFFICIENT_BUFFER) return result;
-    VTX_TRY(request.growBy(kServerNameStep));
-  }
+  return sendGrowing(request, kServerNameStep, [&](Request& ask) { ask.version(0).u32(flags); });
 }
 
 void getServerDN(ContextHandle context, Reader& reply, void* name) {

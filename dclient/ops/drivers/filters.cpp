@@ -23,12 +23,8 @@ int32_t clearReplicationFilter(ContextHandle context) {
 }
 
 int32_t fetchReplicationFilter(Request& request) {
-  for (;;) {
-    request.u32(VR_REPLICATION_FILTER);
-    const int32_t error = request.send();
-    if (error != ERR_INSUFFICIENT_BUFFER) return error;
-    VTX_TRY(request.growBy(kReplyStep));
-  }
+  return sendGrowing(request, kReplyStep,
+                     [](Request& fetch) { fetch.clear().u32(VR_REPLICATION_FILTER); });
 }
 
 const void* filterAttribute(ContextHandle context) {
