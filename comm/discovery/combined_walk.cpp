@@ -1,6 +1,7 @@
 #include "comm/discovery/name_services.h"
 #include "comm/transport/address_buffer.h"
 #include "dsutil/memory/vector.h"
+#include "dsutil/text/narrow_text.h"
 
 namespace vtx {
 namespace {
@@ -76,7 +77,7 @@ using namespace vtx;
 int32_t NSGetRNRToCB(int32_t mode, uint32_t type, const char* pattern, RNRCallback callback,
                      void* user) {
   if (callback == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
-  const std::string_view name = pattern != nullptr ? pattern : "";
+  const std::string_view name = textOrEmpty(pattern);
   const bool everyName = name.empty() || name == "*";
 
   CombinedWalk walk{mode, callback, user};

@@ -57,7 +57,7 @@ int32_t NCGetNameServiceAddrsToCB(uint32_t type, const char* name, AddressCallba
   if (callback == nullptr || type >= NAME_SERVICE_ALL) return DSMakeError(ERR_INVALID_PARAMETER);
   VTX_TRY(defaultAddressToCB(type, callback, user));
 
-  std::string_view dnsName = name != nullptr ? name : "";
+  std::string_view dnsName = textOrEmpty(name);
   const bool dnsOnly = isDnsOnly(dnsName);
   if (dnsOnly) dnsName.remove_suffix(kDnsOnlySuffix.size() - 1);
   if (type != NAME_SERVICE_DIRECTORY)

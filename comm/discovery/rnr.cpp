@@ -82,8 +82,7 @@ std::optional<HostsFileResult> askHostsFile(ServiceClass serviceClass, ServiceCa
 }
 
 bool slpFollows(const HostsFileResult& file) {
-  const char* variable = std::getenv("VTX_USESLP");
-  const std::string_view useSlp = variable != nullptr ? variable : "";
+  const std::string_view useSlp = textOrEmpty(std::getenv("VTX_USESLP"));
   if (file.error == ERR_CALLBACK_CANCELLED || useSlp == "0") return false;
   return useSlp == "1" || file.entries == 0;
 }

@@ -34,8 +34,7 @@ std::optional<std::string_view> folderOf(std::string_view path) {
 }
 
 std::optional<std::string_view> searchPath(std::string_view name) {
-  const char* variable = std::getenv("PATH");
-  for (std::string_view folders = variable != nullptr ? variable : ""; !folders.empty();) {
+  for (std::string_view folders = textOrEmpty(std::getenv("PATH")); !folders.empty();) {
     const std::string_view folder = takeField(folders, ":");
     Path file;
     struct stat status {};
