@@ -23,16 +23,20 @@ struct Search {
   std::unordered_map<const void*, size_t> sizes;
   size_t found = 0;
 };
+// Outside a search no block waits for the lock.
+std::atomic<bool> searching{false};
 std::mutex searchLock;
 Search* search = nullptr;
 
 void noteBlock(const void* block, size_t size) {
+  if (!searching.load(std::memory_order_relaxed)) return;
   const std::lock_guard lock{searchLock};
   if (search != nullptr && block != nullptr) search->sizes[block] = size;
 }
 
 // Before the block is freed or moved.
 void searchBlock(const void* block) {
+  if (!searching.load(std::memory_order_relaxed)) return;
   const std::lock_guard lock{searchLock};
   if (search == nullptr) return;
   const auto known = search->sizes.find(block);
@@ -90,10 +94,12 @@ bool FailingAllocation::happened() const { return attempts > victim_; }
 FreedBlockSearch::FreedBlockSearch(std::string_view text) {
   const std::lock_guard lock{searchLock};
   search = new Search{std::string{text}};
+  searching = true;
 }
 
 FreedBlockSearch::~FreedBlockSearch() {
   const std::lock_guard lock{searchLock};
+  searching = false;
   delete std::exchange(search, nullptr);
 }
 
