@@ -114,6 +114,6 @@ inline ConnectionRef pin(CONNECTION& connection) {
 }
 
 // Null when memory has run out.
-inline ConnectionRef _NCAllocConn() { return ConnectionRef{makeOwned<CONNECTION>().release()}; }
+inline ConnectionRef newConnection() { return ConnectionRef{makeOwned<CONNECTION>().release()}; }
 
 }  // namespace vtx

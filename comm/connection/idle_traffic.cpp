@@ -66,7 +66,7 @@ class WaitingPacket {
   Transfer peeked_;
 };
 
-int32_t _ProcessWatchDogData(CONNECTION& connection, WaitingPacket& watchdog) {
+int32_t processWatchdog(CONNECTION& connection, WaitingPacket& watchdog) {
   if (watchdog.size() < kShortestWatchdog) {
     traceConnection("Unable to Process short Watchdog on %s inconn %d, %*.*a", connection);
     return DSMakeError(ERR_REMOTE_FAILURE);
@@ -91,8 +91,7 @@ int32_t _ProcessWatchDogData(CONNECTION& connection, WaitingPacket& watchdog) {
 // These two return an errno value.
 int serveWatchdog(CONNECTION& connection, WaitingPacket& watchdog) {
   const int error = watchdog.take();
-  if (const int32_t result = _ProcessWatchDogData(connection, watchdog);
-      result != 0 && error != 0) {
+  if (const int32_t result = processWatchdog(connection, watchdog); result != 0 && error != 0) {
     traceConnection("Process Watchdog request failed to receive data %d,%d on %s inconn %d, %*.*a",
                     error, result, connection);
   }
@@ -116,7 +115,7 @@ int32_t resultOf(const CONNECTION& connection, int error) {
 
 }  // namespace
 
-bool IsSocketUsable(const CONNECTION& connection) {
+bool isSocketUsable(const CONNECTION& connection) {
   return !WaitingPacket{connection}.showsServerGone();
 }
 

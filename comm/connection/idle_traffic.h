@@ -13,6 +13,6 @@ VTX_API int32_t CheckDataSocket(CONNECTION* connection);
 namespace vtx {
 
 // False when the server has gone. It reads nothing.
-bool IsSocketUsable(const CONNECTION& connection);
+bool isSocketUsable(const CONNECTION& connection);
 
 }  // namespace vtx

@@ -100,7 +100,7 @@ int32_t ConnStart(uint32_t flags, TransportType type, uint32_t length, const voi
   if (AddrTypeToAF(type) == AF_UNSPEC || length < GetAddrSize(type) || length > kLongestAddress) {
     return DSMakeError(ERR_INVALID_TRANSPORT);
   }
-  ConnectionRef fresh = _NCAllocConn();
+  ConnectionRef fresh = newConnection();
   VTX_TRY(allocated(fresh));
   setServer(*fresh, type, address);
   fresh->flags = flags & CONN_LOCAL;

@@ -54,13 +54,13 @@ uint32_t sendBufferSize(int socket) {
   return getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, &length) == 0 ? size : 0;
 }
 
-int32_t ConnTCPNegotiate(CONNECTION& connection) {
+int32_t negotiateStream(CONNECTION& connection) {
   Terms ours;
   Terms theirs;
   return agree(connection, ours, theirs);
 }
 
-int32_t ConnUDPNegotiate(CONNECTION& connection) {
+int32_t negotiateDatagrams(CONNECTION& connection) {
   Terms ours{std::max(sendBufferSize(connection.socket.get()), kSmallestPacketSize)};
   Terms theirs;
   VTX_TRY(agree(connection, ours, theirs));
@@ -74,7 +74,7 @@ int32_t ConnUDPNegotiate(CONNECTION& connection) {
 
 int32_t negotiate(CONNECTION& connection) {
   const bool stream = connection.isStream();
-  const int32_t error = stream ? ConnTCPNegotiate(connection) : ConnUDPNegotiate(connection);
+  const int32_t error = stream ? negotiateStream(connection) : negotiateDatagrams(connection);
   if (error != 0) {
     traceConnection(stream ? "TCP: Negotiate WRQ signing to %*.*a %E."
                            : "UDP: Negotiate packet size and WRQ signing to %*.*a %E.",

@@ -49,7 +49,7 @@ bool isReady(CONNECTION& connection, int32_t index) {
   if (connection.isLocalOnly()) return true;
   const TryLock idle{connection.lock};
   if (!idle) return false;
-  if (IsSocketUsable(connection)) return true;
+  if (isSocketUsable(connection)) return true;
   traceConnection("IsSocketUsable: marking connection %d, sConnNum: %d as broken %*.*a ", index,
                   connection.serverNumber, connection.address());
   connection.markBroken();
@@ -68,7 +68,7 @@ bool adoptGssLevel(CONNECTION& connection, uint32_t wanted) {
 
 // Without an address, any local connection will do. The first one that would have to be bound is
 // kept in reserve, in case another has the identity already.
-int32_t FindReusableConnection(const Claim& claim, TransportType type, const void* address) {
+int32_t findReusableConnection(const Claim& claim, TransportType type, const void* address) {
   int32_t reserve = kNoEntry;
   for (int32_t index = 0; index < tableSize(); ++index) {
     CONNECTION* connection = connectionAt(index);
@@ -192,7 +192,7 @@ int32_t NCConnect(OVP_ModHandle_t* module, uint32_t flags, int32_t identity, Tra
 
   const bool local = address == nullptr || NCIsAddrInLocalReferral(type, length, address);
   const Claim claim{module, flags | bitsIf(local, CONN_LOCAL), identity};
-  const auto find = [&] { return FindReusableConnection(claim, type, address); };
+  const auto find = [&] { return findReusableConnection(claim, type, address); };
   const auto open = [&](ConnectionRef& opened) {
     if (address == nullptr) return openToLocalServer(opened);
     VTX_TRY(openTo(claim.flags, {type, byteView(address, length)}, opened));
@@ -210,7 +210,7 @@ int32_t NCAllocLocalOnlyConn(int32_t serverNumber, OVP_ModHandle_t* module, uint
   const Claim claim{module, flags, identity};
   const auto find = [&] { return findLocalConnection(claim, serverNumber); };
   const auto open = [&](ConnectionRef& opened) {
-    opened = _NCAllocConn();
+    opened = newConnection();
     VTX_TRY(allocated(opened));
     opened->serverNumber = serverNumber;
     opened->flags = flags & (CONN_LOCAL | CONN_HOST_DISCONNECTS);

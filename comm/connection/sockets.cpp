@@ -44,7 +44,7 @@ void tuneStream(const CONNECTION& connection) {
   }
 }
 
-int32_t ConnTCPConnect(CONNECTION& connection) {
+int32_t connectStream(CONNECTION& connection) {
   const int socket = connection.socket.get();
   const int mode = fcntl(socket, F_GETFL);
   if (mode < 0 || fcntl(socket, F_SETFL, mode | O_NONBLOCK) != 0) return SocketToDSError(errno);
@@ -105,7 +105,7 @@ int32_t openSocket(CONNECTION& connection) {
 int32_t openTransport(CONNECTION& connection) {
   int32_t result = openWithinLimit(connection);
   if (result == ERR_INSUFFICIENT_SOCKETS) result = ConnRecycle(&connection);
-  return result == 0 && connection.isStream() ? ConnTCPConnect(connection) : result;
+  return result == 0 && connection.isStream() ? connectStream(connection) : result;
 }
 
 }  // namespace vtx
