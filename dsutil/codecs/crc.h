@@ -11,4 +11,10 @@ namespace vtx {
 
 uint32_t updateCRC(uint32_t crc, ByteView data);
 
+// The two ways in which updateCRC computes the same CRC of any length: by table look-ups, and by
+// carry-less multiplication. carrylessCRC gives null where the processor lacks the instructions.
+using CRCFunction = uint32_t (*)(uint32_t crc, ByteView data);
+uint32_t tableCRC(uint32_t crc, ByteView data);
+CRCFunction carrylessCRC() noexcept;
+
 }  // namespace vtx

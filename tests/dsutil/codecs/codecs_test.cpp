@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "dsutil/codecs/base64.h"
@@ -56,6 +58,40 @@ TEST(CRC, AgreesWithTheBitwiseDefinitionAtEveryLength) {
       expected = (expected >> 1) ^ ((expected & 1) != 0 ? 0xEDB88320 : 0);
     ASSERT_EQ(UpdateCRC(0x1234, length, &data[1]), expected) << length;
   }
+}
+
+// The CRC one bit at a time, as its definition reads.
+uint32_t bitwiseCRC(uint32_t crc, ByteView data) {
+  for (const uint8_t byte : data) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? 0xEDB88320 : 0);
+  }
+  return crc;
+}
+
+TEST(CRC, EachWayAgreesWithTheBitwiseDefinitionAtAnyLengthAndAlignment) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  std::mt19937 random{17};
+  Bytes data(kMiB + 16);
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
+  const std::pair<const char*, CRCFunction> ways[] = {{"tables", tableCRC},
+                                                      {"carry-less", carrylessCRC()}};
+  const auto check = [&](size_t offset, size_t length) {
+    const ByteView bytes = ByteView{data}.subspan(offset, length);
+    const uint32_t crc = random();
+    const uint32_t expected = bitwiseCRC(crc, bytes);
+    for (const auto& [way, function] : ways) {
+      if (function != nullptr) {
+        ASSERT_EQ(function(crc, bytes), expected) << way << " at " << offset;
+      }
+    }
+  };
+  for (const size_t offset : {0, 1, 4, 7, 8, 13})
+    for (size_t length = 0; length <= 300; ++length)
+      ASSERT_NO_FATAL_FAILURE(check(offset, length)) << length;
+  check(13, kMiB);
+  if (carrylessCRC() == nullptr)
+    GTEST_SKIP() << "no carry-less multiplication here: only the tables were checked";
 }
 
 TEST(Base64, AgreesWithRFC4648) {
