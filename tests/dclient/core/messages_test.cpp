@@ -242,6 +242,7 @@ TEST_F(SecureMessages, NeverGoInTheClearWhateverOtherHoldersOfTheConnectionDo) {
   std::vector<WrqRequest> packets = server.requests(WrqType::Request);
   std::erase_if(packets,
                 [](const WrqRequest& request) { return request.function != kWrqDirectory; });
+  ASSERT_GE(packets.size(), 20U);
   EXPECT_THAT(packets, Each(Field(&WrqRequest::tls, true)));
 }
 
