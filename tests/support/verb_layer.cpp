@@ -85,8 +85,8 @@ struct Transfers {
 
 class VerbLayer {
  public:
-  VerbLayer(VerbOptions options, VerbHandler handler, WrqHandler others)
-      : options_(std::move(options)), handler_(std::move(handler)), others_(std::move(others)) {}
+  VerbLayer(VerbOptions options, VerbHandler handler)
+      : options_(std::move(options)), handler_(std::move(handler)) {}
 
   WrqReply operator()(WrqConnection& connection, const WrqRequest& request) const {
     if (request.function == kWrqDirectory) {
@@ -95,7 +95,7 @@ class VerbLayer {
       if (subfunction == kPing) return {pingReply(options_, std::move(packet))};
       if (subfunction == kFragment) return {answerFragment(connection, packet)};
     }
-    return others_ ? others_(connection, request) : WrqReply{.completion = kWrqUnsupported};
+    return {.completion = kWrqUnsupported};
   }
 
  private:
@@ -157,13 +157,12 @@ class VerbLayer {
 
   VerbOptions options_;
   VerbHandler handler_;
-  WrqHandler others_;
 };
 
 }  // namespace
 
-WrqHandler verbLayer(VerbOptions options, VerbHandler handler, WrqHandler others) {
-  return VerbLayer{std::move(options), std::move(handler), std::move(others)};
+WrqHandler verbLayer(VerbOptions options, VerbHandler handler) {
+  return VerbLayer{std::move(options), std::move(handler)};
 }
 
 }  // namespace vtx::test

@@ -42,7 +42,7 @@ struct VerbOptions {
   size_t largestFragment = SIZE_MAX;  // of a reply, when that is less than the client offers
 };
 
-// Other WRQ functions go to `others`; without it they are not supported.
-WrqHandler verbLayer(VerbOptions options, VerbHandler handler, WrqHandler others = nullptr);
+// Other WRQ functions are not supported.
+WrqHandler verbLayer(VerbOptions options, VerbHandler handler);
 
 }  // namespace vtx::test

@@ -15,26 +15,12 @@ WrqFault cutAfter(size_t bytes) {
   };
 }
 
-WrqFault delay(std::chrono::milliseconds time) {
-  return [=](WrqConnection& connection, const WrqRequest&, const Bytes& reply) {
-    connection.pause(time);
-    connection.send(reply);
-  };
-}
-
 WrqFault split(size_t pieceSize) {
   return [=](WrqConnection& connection, const WrqRequest&, const Bytes& reply) {
     for (size_t offset = 0; offset < reply.size(); offset += pieceSize) {
       connection.send(reply.slice(offset, pieceSize));
       connection.pause(std::chrono::milliseconds{1});
     }
-  };
-}
-
-WrqFault repeat() {
-  return [](WrqConnection& connection, const WrqRequest&, const Bytes& reply) {
-    connection.send(reply);
-    connection.send(reply);
   };
 }
 

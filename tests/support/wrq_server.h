@@ -135,9 +135,7 @@ namespace faults {
 WrqFault drop();
 WrqFault cut();
 WrqFault cutAfter(size_t bytes);
-WrqFault delay(std::chrono::milliseconds time);
-WrqFault split(size_t pieceSize);  // with a short pause after each piece
-WrqFault repeat();
+WrqFault split(size_t pieceSize);    // with a short pause after each piece
 WrqFault corrupt(ptrdiff_t offset);  // inverts one byte; a negative offset counts from the end
 WrqFault acknowledgeFirst(int count);
 }  // namespace faults

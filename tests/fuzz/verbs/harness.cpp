@@ -56,8 +56,6 @@ class Replies {
     return code == kBadStationCode ? ERR_BAD_STATION_NUMBER : kFirstCodedError - code;
   }
 
-  uint32_t verbs() const { return verbs_; }
-
  private:
   static void copyInto(std::span<const uint8_t> bytes, uint32_t count, const NCFRAGMENT* pieces) {
     for (uint32_t i = 0; i < count && !bytes.empty(); ++i) {
@@ -316,7 +314,5 @@ size_t lookAtEntry(const Context& context, const void* record, uint32_t mask, Ar
   }
   return offset;
 }
-
-uint32_t verbsAnswered() { return replies.verbs(); }
 
 }  // namespace vtx::fuzz

@@ -131,7 +131,4 @@ class Results {
   uint32_t seen_ = 0;
 };
 
-// The number of verbs that the current input has answered, closes of iterations included.
-uint32_t verbsAnswered();
-
 }  // namespace vtx::fuzz

@@ -135,9 +135,4 @@ DirectoryVerb Directory::handler(Verb verb) const {
   return known != verbs_.end() ? known->second : DirectoryVerb{};
 }
 
-void Directory::onFunction(uint8_t function, DirectoryFunction handler) {
-  const auto locked = lock();
-  functions_[function] = std::move(handler);
-}
-
 }  // namespace vtx::test

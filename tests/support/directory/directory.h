@@ -38,10 +38,6 @@ struct VerbCall {
 
 using DirectoryVerb = std::function<void(VerbCall&)>;
 
-// A WRQ function other than the one that carries verbs. The directory is locked.
-using DirectoryFunction =
-    std::function<WrqReply(DirectoryServer&, WrqConnection&, const WrqRequest&)>;
-
 struct ServerOptions {
   VerbOptions verbs;  // but for the tree name, which is the directory's
   WrqOptions wrq;
@@ -78,7 +74,6 @@ class DirectoryServer : public WrqServer, public Attachments {
 
  private:
   VerbReply serveVerb(WrqConnection& connection, const VerbRequest& request);
-  WrqReply serveFunction(WrqConnection& connection, const WrqRequest& request);
 
   Directory& directory_;
   const Entry& self_;
@@ -135,7 +130,6 @@ class Directory : public Attachments {
   // Says how all servers answer, in place of any earlier handler, which `handler` returns.
   void on(Verb verb, DirectoryVerb handler);
   DirectoryVerb handler(Verb verb) const;
-  void onFunction(uint8_t function, DirectoryFunction handler);
 
  private:
   friend class DirectoryServer;
@@ -147,7 +141,6 @@ class Directory : public Attachments {
   std::map<uint32_t, Entry*> bySerial_;
   uint32_t lastSerial_ = 0;
   std::map<Verb, DirectoryVerb> verbs_;
-  std::map<uint8_t, DirectoryFunction> functions_;
   std::list<DirectoryServer> servers_;  // last, so that they stop first
 };
 

@@ -22,8 +22,8 @@ DirectoryServer::DirectoryServer(Directory& directory, const Entry& self, uint32
       firstID_(number * kIDsPerServer),
       referral_(Bytes{}.words({1, TRANSPORT_TCP}).counted(address())),
       records_(options.wrq.record) {
-  setHandler(verbLayer(std::move(options.verbs), std::bind_front(&DirectoryServer::serveVerb, this),
-                       std::bind_front(&DirectoryServer::serveFunction, this)));
+  setHandler(
+      verbLayer(std::move(options.verbs), std::bind_front(&DirectoryServer::serveVerb, this)));
 }
 
 bool DirectoryServer::holds(const Entry& entry) const {
@@ -77,13 +77,6 @@ VerbReply DirectoryServer::serveVerb(WrqConnection& connection, const VerbReques
     return {refused.data, refused.code};
   }
   return {std::move(call.reply)};
-}
-
-WrqReply DirectoryServer::serveFunction(WrqConnection& connection, const WrqRequest& request) {
-  const auto locked = directory_.lock();
-  const auto handler = directory_.functions_.find(request.function);
-  if (handler == directory_.functions_.end()) return {.completion = kWrqUnsupported};
-  return handler->second(*this, connection, request);
 }
 
 }  // namespace vtx::test
