@@ -1,5 +1,7 @@
 // The DNS client against crafted bytes and servers that misbehave.
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <future>
 
@@ -201,6 +203,9 @@ class PlayedServer {
     FileDescriptor made{socket(AF_INET, type, 0)};
     const sockaddr_in local{AF_INET, htons(53), load<in_addr>(address.address)};
     EXPECT_EQ(bind(made.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+    // A query that never comes fails the test instead of holding it up.
+    const timeval patience{.tv_sec = 30};
+    setsockopt(made.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     return made;
   }
 
