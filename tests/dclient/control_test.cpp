@@ -135,7 +135,7 @@ TEST_F(LocalServerTest, AsksTheNamedHostForItsFolderAndMakesItTheDefault) {
   // A host that does not answer leaves it to the default server.
   EXPECT_EQ(command("status", 50, "127.0.0.1:1"), "status");
   server.replyRaw(kWrqFindExtension, {}, kWrqUnsupported);
-  EXPECT_EQ(command("status", 50, host.c_str()), "error -251");
+  EXPECT_EQ(command("status", 50, host.c_str()), "error " + std::to_string(ERR_UNKNOWN_REQUEST));
 }
 
 TEST_F(LocalServerTest, AQueryStartsTheLibraryItselfAndReturnsItsErrors) {

@@ -124,7 +124,7 @@ TEST_F(AuthenticateTest, ARefusedImpersonationLogsTheConnectionOut) {
 
   tree.on(Verb::Logout, [](VerbCall&) { throw Refusal{ERR_SYSTEM_FAILURE}; });
   EXPECT_EQ(DDCAuthenticateConnection(context), ERR_UNEXPECTED_REPLY_DATA);
-  EXPECT_EQ(whoAmI(context), "error -625");
+  EXPECT_EQ(whoAmI(context), "error " + std::to_string(ERR_TRANSPORT_FAILURE));
 }
 
 TEST_F(AuthenticateTest, ThreadsAuthenticateAndUseOneConnectionAtOnce) {

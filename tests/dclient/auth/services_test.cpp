@@ -112,9 +112,21 @@ TEST_F(ManagerTest, IsNotUnloadedUnderARunningCall) {
 
 TEST(ManagerErrors, BecomeDirectoryErrors) {
   const std::pair<int32_t, int32_t> cases[] = {
-      {-1676, -669},    {-1686, -6042}, {-1645, -254},    {-1633, -649},    {-5, -5},
-      {-799, -799},     {-800, -632},   {-6000, -632},    {-6001, -6001},   {-2210, -2210},
-      {-16021, -16021}, {-16022, -632}, {-16034, -16034}, {-16055, -16055}, {3, -632},
+      {-1676, ERR_FAILED_AUTHENTICATION},
+      {-1686, ERR_OPERATION_FAILED},
+      {-1645, ERR_BINDERY_LOCKED},
+      {-1633, ERR_INSUFFICIENT_BUFFER},
+      {-5, -5},
+      {-799, -799},
+      {-800, ERR_SYSTEM_FAILURE},
+      {-6000, ERR_SYSTEM_FAILURE},
+      {-6001, -6001},
+      {-2210, -2210},
+      {-16021, -16021},
+      {-16022, ERR_SYSTEM_FAILURE},
+      {-16034, -16034},
+      {-16055, -16055},
+      {3, ERR_SYSTEM_FAILURE},
   };
   for (const auto& [code, error] : cases) EXPECT_EQ(MapKTVToDSErr(code), error) << code;
 }
