@@ -61,6 +61,11 @@ struct VerbExchange {
   int32_t code = 0;
 };
 
+// What a call sends to close the iteration `handle` of a paged verb that it leaves early.
+inline VerbExchange closing(uint32_t handle, Verb verb) {
+  return {Verb::CloseIteration, Bytes{}.words({0, handle, number(verb)})};
+}
+
 // A call that sends exactly one verb. The server answers `reply` with the completion `code`, and
 // the call must return `result`.
 struct CallCase {

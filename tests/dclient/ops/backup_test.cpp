@@ -38,9 +38,6 @@ class BackupTest : public ConnectedTest {
     return request.counted(hex("01 02 03"));
   }
   static Bytes word(uint32_t value) { return Bytes{}.u32(value); }
-  static VerbExchange closing(Verb verb) {
-    return {Verb::CloseIteration, Bytes{}.words({0, 7, number(verb)})};
-  }
   static VerbExchange tooNew(Verb verb, const Bytes& request, uint32_t room) {
     return {verb, request, room, {}, ERR_INVALID_API_VERSION};
   }
@@ -63,10 +60,10 @@ TEST_F(BackupTest, SizesPagesAndClosesWhatItLeaves) {
       {"large hint", backUp(70000), verb, page(kNone), 65536, word(kNone)},
   });
   const VerbExchange first{verb, page(kNone), kPageRoom, word(7)};
-  EXPECT_EQ(run(backUp(), {first, {verb, page(7), kPageRoom, hex("01")}, closing(verb)}),
+  EXPECT_EQ(run(backUp(), {first, {verb, page(7), kPageRoom, hex("01")}, closing(7, verb)}),
             ERR_INVALID_RESPONSE);
   saved.result = 5;
-  EXPECT_EQ(run(backUp(), {first, closing(verb)}), 5);
+  EXPECT_EQ(run(backUp(), {first, closing(7, verb)}), 5);
   EXPECT_EQ(DDCBackupEntryToCB(context, 0, nullptr, nullptr), ERR_INVALID_PARAMETER);
 }
 
@@ -91,9 +88,9 @@ TEST_F(BackupTest, OnlyTheFirstChunkFallsBackAndAnErrorEndsTheRestore) {
   EXPECT_EQ(run(restore(RESTORE_MORE),
                 {tooNew(verb, chunk(3, 1, kNone), 4), {verb, chunk(1, 1, kNone), 4, word(7)}}),
             0);
-  EXPECT_EQ(run(restore(RESTORE_MORE), {tooNew(verb, chunk(1, 1, 7), 4), closing(verb)}),
+  EXPECT_EQ(run(restore(RESTORE_MORE), {tooNew(verb, chunk(1, 1, 7), 4), closing(7, verb)}),
             ERR_INVALID_API_VERSION);
-  EXPECT_EQ(run(restore(0), {{verb, chunk(3, 0, kNone), 4, word(7)}, closing(verb)}), 0);
+  EXPECT_EQ(run(restore(0), {{verb, chunk(3, 0, kNone), 4, word(7)}, closing(7, verb)}), 0);
   EXPECT_EQ(run(restore(RESTORE_MORE), {{verb, chunk(3, 1, kNone), 4}}), ERR_INVALID_RESPONSE);
 }
 

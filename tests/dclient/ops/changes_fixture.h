@@ -65,9 +65,6 @@ class ChangesTest : public ConnectedTest {
   static Bytes specifier(std::u16string_view name) {
     return Bytes{}.counted(words({ESPEC_NAME, 0}).string(name));
   }
-  static VerbExchange closing(uint32_t handle, Verb verb) {
-    return {Verb::CloseIteration, words({0, handle, number(verb)})};
-  }
 };
 
 }  // namespace vtx::test

@@ -89,7 +89,7 @@ TEST_F(Partitions, AreListedToACallbackUntilItStops) {
       run([&] { return DDCListPartitionsToCB(context, 0x6, kMask, note, &seen); },
           {{Verb::ListPartitions, Bytes{}.words({1, 0x64, kLast, kMask}), 16384, page(5, {1, 2})},
            {Verb::ListPartitions, Bytes{}.words({1, 0x64, 5, kMask}), 16384, page(6, {3, 4})},
-           {Verb::CloseIteration, Bytes{}.words({0, 6, 22}), 0}}),
+           closing(6, Verb::ListPartitions)}),
       7);
   EXPECT_THAT(seen, ElementsAre("1 T\\1 on T\\S", "2 T\\2 on T\\S", "3 T\\3 on T\\S"));
 }
@@ -132,7 +132,7 @@ TEST_F(Partitions, OnlyTheOneAtTheCurrentEntryIsDescribed) {
       run(get, {{Verb::ListPartitions, newest, 16384, {}, ERR_INVALID_API_VERSION},
                 {Verb::ListPartitions, Bytes{}.words({1, 0x6, kLast, 0x47}), 16384, page(5, {1})},
                 {Verb::ListPartitions, Bytes{}.words({1, 0x6, 5, 0x47}), 16384, bare},
-                {Verb::CloseIteration, Bytes{}.words({0, 6, 22}), 0}}),
+                closing(6, Verb::ListPartitions)}),
       0);
   EXPECT_EQ(record.number, 0U);
   EXPECT_EQ(record.dn, nullptr);

@@ -228,7 +228,7 @@ TEST_F(Schema, AttributesAreReadToACallbackUntilItStops) {
   };
   EXPECT_EQ(run(read, {{Verb::ReadAttrDef, all(kLast), 612, attributePage(5, 1, {u"A"})},
                        {Verb::ReadAttrDef, all(5), 612, attributePage(6, 1, {u"Stop", u"B"})},
-                       {Verb::CloseIteration, Bytes{}.words({0, 6, 12}), 0}}),
+                       closing(6, Verb::ReadAttrDef)}),
             7);
   EXPECT_THAT(seen, ElementsAre("A(1, 2, 3, 4)", "Stop(1, 2, 3, 4)"));
 
@@ -260,7 +260,7 @@ TEST_F(Schema, AClassReadFallsBackInVersionAndTypeAndStaysThere) {
                  {Verb::ReadClassDef, ask(0, kLast, 4), 512, {}, ERR_INVALID_REQUEST},
                  {Verb::ReadClassDef, ask(0, kLast, 2), 512, classPage(5, 2, {u"C"})},
                  {Verb::ReadClassDef, ask(0, 5, 2), 512, {}, ERR_INVALID_API_VERSION},
-                 {Verb::CloseIteration, Bytes{}.words({0, 5, 15}), 0}}),
+                 closing(5, Verb::ReadClassDef)}),
             ERR_INVALID_API_VERSION);
   EXPECT_THAT(seen, ElementsAre("C9 abb - c - d"));
 }

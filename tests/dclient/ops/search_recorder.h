@@ -57,8 +57,4 @@ inline Bytes foundEntries(const std::vector<std::u16string>& names) {
   return bytes;
 }
 
-inline VerbExchange closing(uint32_t iteration, Verb verb) {
-  return {Verb::CloseIteration, Bytes{}.words({0, iteration, number(verb)})};
-}
-
 }  // namespace vtx::test
