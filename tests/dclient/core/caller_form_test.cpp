@@ -2,7 +2,7 @@
 
 #include "dclient/core/messages/result_area.h"
 #include "dclient/core/names/name_cursors.h"
-#include "tests/dclient/core/tuned_bytes.h"
+#include "tests/dsutil/names/tuned_bytes.h"
 #include "tests/support/library_fixtures.h"
 #include "tests/support/locales.h"
 #include "vtx/vtx.h"

@@ -11,7 +11,7 @@
 #include "dclient/core/resolve/resolve.h"
 #include "dclient/core/resolve/walk_pack.h"
 #include "dsutil/names/espec.h"
-#include "tests/dclient/core/tuned_bytes.h"
+#include "tests/dsutil/names/tuned_bytes.h"
 #include "tests/support/library_fixtures.h"
 
 namespace vtx::test {

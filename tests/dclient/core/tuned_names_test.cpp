@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dclient/core/names/caller_form.h"
-#include "tests/dclient/core/tuned_bytes.h"
+#include "tests/dsutil/names/tuned_bytes.h"
 
 namespace vtx::test {
 namespace {

@@ -3,6 +3,7 @@
 #include "dsutil/names/dn_string.h"
 #include "dsutil/names/espec.h"
 #include "dsutil/names/tuned_name.h"
+#include "tests/dsutil/names/tuned_bytes.h"
 #include "tests/support/bytes.h"
 
 namespace vtx::test {
@@ -15,11 +16,11 @@ Bytes record(const Bytes& fields) { return Bytes{}.counted(fields); }
 Bytes failure(int32_t error) { return Bytes{}.chars(std::to_string(error)); }
 
 // The n-th RDN has the n-th of kStamps, counting the tree's.
-Bytes tunedName(uint16_t type, std::initializer_list<std::u16string_view> rdns) {
-  Bytes name = Bytes{}.u16(0xFFFF).u16(type).u32(rdns.size());
+Bytes stampedName(uint16_t type, std::initializer_list<std::u16string_view> rdns) {
+  std::vector<StampedRDN> stamped;
   uint32_t seconds = type == TUNED_FULL ? 1 : 2;
-  for (const std::u16string_view rdn : rdns) name.align().words({0, seconds++, 0}).string(rdn);
-  return name;
+  for (const std::u16string_view rdn : rdns) stamped.push_back({std::u16string{rdn}, seconds++});
+  return tunedName(type, stamped);
 }
 
 // What an exported writer produces at an odd address, or its failure().
@@ -119,7 +120,7 @@ TEST(DNString, IsReadIntoAtMost514Bytes) {
 }
 
 TEST(TunedName, IsRecognisedAndMeasured) {
-  Bytes name = tunedName(TUNED_FULL, {u"TT", u"A"});
+  Bytes name = stampedName(TUNED_FULL, {u"TT", u"A"});
   const auto* units = reinterpret_cast<const char16_t*>(name.data());
   EXPECT_EQ(SizeOfDN(units), name.size());
   EXPECT_EQ(tunedNameSize(name.slice(0, name.size() - 1)), kMalformedName);
@@ -141,7 +142,7 @@ TEST(TunedName, IsRecognisedAndMeasured) {
     name[offset] ^= 1;
   }
 
-  const Bytes huge = tunedName(TUNED_FULL, {std::u16string(1541, u'A')});
+  const Bytes huge = stampedName(TUNED_FULL, {std::u16string(1541, u'A')});
   EXPECT_EQ(written(WPutDNString, nullptr, reinterpret_cast<const char16_t*>(huge.data()), nullptr),
             failure(ERR_ILLEGAL_DS_NAME));
 }
@@ -228,8 +229,8 @@ TEST(OldESpec, IsWritten) {
       {{}, nullptr, Bytes{}.u32(0)},
       {especOfName(u".+."), nullptr, Bytes{}.u32(0)},
       {{.type = ESPEC_REFERRAL, .referred = {nullptr, &named}}, u"T", string(u"A")},
-      {tuned(2, u"\\TT\\A.B"), nullptr, record(tunedName(TUNED_FULL, {u"TT", u"A\\.B"}))},
-      {tuned(3, u".A.O=B.T."), u"T", record(tunedName(TUNED_PARTIAL, {u"O=B", u"A"}))},
+      {tuned(2, u"\\TT\\A.B"), nullptr, record(stampedName(TUNED_FULL, {u"TT", u"A\\.B"}))},
+      {tuned(3, u".A.O=B.T."), u"T", record(stampedName(TUNED_PARTIAL, {u"O=B", u"A"}))},
       {tuned(1, u".T."), u"T", string(u"[Root]")},
       {tuned(1, u".[self]."), u"T", record(Bytes{}.u16(0xFFFF).u16(0).string(u"[Self]"))},
       {tuned(2, u".A.T."), u"X", failure(ERR_DIFFERENT_TREE)},
@@ -246,13 +247,13 @@ TEST(OldESpec, IsWritten) {
 }
 
 TEST(OldESpec, IsRead) {
-  const Bytes partial = record(tunedName(TUNED_PARTIAL, {u"O=B", u"CN=A"}));
+  const Bytes partial = record(stampedName(TUNED_PARTIAL, {u"O=B", u"CN=A"}));
   const struct {
     Bytes wire;
     const char16_t* tree;
     std::string expected;
   } cases[] = {
-      {record(tunedName(TUNED_FULL, {u"T", u"O=B", u"CN=A"})), u"X", ".CN=A.O=B.T. 1 2 3"},
+      {record(stampedName(TUNED_FULL, {u"T", u"O=B", u"CN=A"})), u"X", ".CN=A.O=B.T. 1 2 3"},
       {partial, u"T", ".CN=A.O=B.T. 0 2 3"},
       {partial, nullptr, ".CN=A.O=B 0 2 3"},
       {record(Bytes{}.u16(0xFFFF).u16(0).string(u"[Self]")), u"T", ".[Self]."},
@@ -274,7 +275,7 @@ TEST(OldESpec, IsRead) {
   const Decoded empty{string(u""), WGetESpecFromOldDN, u"T"};
   EXPECT_EQ(empty.spec.type, ESPEC_NONE);
   EXPECT_EQ(empty.left, 0u);
-  EXPECT_EQ(Decoded(record(tunedName(2, {u"A"})), WGetESpecFromOldDN, u"T").error,
+  EXPECT_EQ(Decoded(record(stampedName(2, {u"A"})), WGetESpecFromOldDN, u"T").error,
             ERR_INVALID_REQUEST);
 }
 
@@ -294,7 +295,7 @@ TEST(ESpec, DamagedMessagesAreRefusedOrDecodedWhole) {
     }
   };
   damage(nestedWire(), WGetESpec);
-  damage(record(tunedName(TUNED_PARTIAL, {u"O=B", u"CN=A"})), WGetESpecFromOldDN, u"T");
+  damage(record(stampedName(TUNED_PARTIAL, {u"O=B", u"CN=A"})), WGetESpecFromOldDN, u"T");
   damage(string(u"A\\.B.C"), WGetESpecFromOldDN, u"T");
 }
 
