@@ -4,11 +4,9 @@
 #include "vtx/address.h"
 #include "vtx/types.h"
 
-#define CTX_CONNECT_FRESH 0x1u /* open a new connection even if one exists */
-#define CTX_CONNECT_FOR_IDENTITY                                                                 \
-  0x2u                               /* take a connection that belongs to the context's identity \
-                                      */
-#define CTX_CONNECT_EVEN_IF_BAD 0x4u /* ignore the bad address cache */
+#define CTX_CONNECT_FRESH 0x1u        /* open a new connection even if one exists */
+#define CTX_CONNECT_FOR_IDENTITY 0x2u /* take a connection of the context's identity */
+#define CTX_CONNECT_EVEN_IF_BAD 0x4u  /* ignore the bad address cache */
 
 /* Connects to an address, or for NULL to the server in this process. Moving to another server
  * forgets the current entry, the open stream and the pending iteration. When no connection can be
