@@ -4,6 +4,7 @@
 
 #include "config/parameter_tables.h"
 #include "config/store/config_file.h"
+#include "platform/ovp/errors.h"
 #include "tests/support/allocations.h"
 #include "tests/support/environment.h"
 #include "tests/support/test_config.h"
@@ -51,7 +52,8 @@ TEST(Parameters, TablesGiveTypeRangeAndDefaultForTheExactKey) {
   ASSERT_EQ(CfgRetMinMaxDef(kSchema, &type, &minimum, &maximum, &value), 0);
   EXPECT_EQ(std::tuple(type, minimum, maximum), std::tuple(3U, 0, 0));
   EXPECT_STREQ(static_cast<const char*>(value), "rfc2307");
-  EXPECT_EQ(CfgRetMinMaxDef("V2K.SERVER.TCP-PORT", &type, &minimum, &maximum, &value), -5997);
+  EXPECT_EQ(CfgRetMinMaxDef("V2K.SERVER.TCP-PORT", &type, &minimum, &maximum, &value),
+            OVP_ERR_INVALID_PARAMETER);
 }
 
 TEST(Parameters, AreSetWithinTheirRangeAndReset) {

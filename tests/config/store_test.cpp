@@ -8,7 +8,9 @@
 
 #include "config/store/config_file.h"
 #include "dsutil/files/file_descriptor.h"
+#include "dsutil/host/events.h"
 #include "dsutil/memory/owned.h"
+#include "platform/ovp/errors.h"
 #include "tests/config/child_process.h"
 #include "tests/support/allocations.h"
 #include "tests/support/bytes.h"
@@ -31,7 +33,8 @@ constexpr char kContext[] = "v2k.vtx.server-context";
 std::vector<Bytes>* reportedRecords = nullptr;
 
 extern "C" int32_t __wrap_DDSReportEvent(uint32_t type, uint32_t size, const void* data, uint32_t) {
-  if (reportedRecords != nullptr && type == 211) reportedRecords->emplace_back(data, size);
+  if (reportedRecords != nullptr && type == EVENT_CHANGE_CONFIG_PARM)
+    reportedRecords->emplace_back(data, size);
   return 0;
 }
 
@@ -43,13 +46,15 @@ int32_t writeText(const std::string& key, const std::string& text) {
   return CfgWriteKey(key.c_str(), CFG_TYPE_STRING, 0, text.c_str(), nullptr);
 }
 
+std::string failed(int32_t error) { return "error " + std::to_string(error); }
+
 // The value as text, or what stands in its way.
 std::string valueOf(const std::string& key) {
   uint32_t type = 0;
   alignas(int32_t) char value[4096] = {};
   uint32_t size = sizeof value;
   const int32_t error = CfgReadKey(key.c_str(), &type, &size, value, nullptr);
-  if (error != 0) return "error " + std::to_string(error);
+  if (error != 0) return failed(error);
   if ((type & CFG_DELETED) != 0) return std::string{"deleted"} + value;
   return (type & CFG_TYPE_MASK) == CFG_TYPE_INTEGER ? std::to_string(load<int32_t>(value)) : value;
 }
@@ -83,10 +88,10 @@ TEST_F(Store, CountsItsStartsAndLeavesNothingBehind) {
   EXPECT_EQ(CfgExit(), 0);
   EXPECT_EQ(liveBlocks(), before);
 
-  EXPECT_EQ(valueOf(kPort), "error -5982");
-  EXPECT_EQ(writeNumber(kPort, 1), -5982);
-  EXPECT_EQ(CfgDeleteKey(kPort), -5982);
-  EXPECT_EQ(CfgRewriteFile(), -5982);
+  EXPECT_EQ(valueOf(kPort), failed(OVP_ERR_SYSTEM_FAILURE));
+  EXPECT_EQ(writeNumber(kPort, 1), OVP_ERR_SYSTEM_FAILURE);
+  EXPECT_EQ(CfgDeleteKey(kPort), OVP_ERR_SYSTEM_FAILURE);
+  EXPECT_EQ(CfgRewriteFile(), OVP_ERR_SYSTEM_FAILURE);
   EXPECT_EQ(CfgGetParams(), nullptr);
   ASSERT_EQ(CfgInit(nullptr, false), 0);
   EXPECT_EQ(valueOf(kPort), "600");
@@ -94,15 +99,18 @@ TEST_F(Store, CountsItsStartsAndLeavesNothingBehind) {
 
 TEST_F(Store, ParsesKeys) {
   start("a.two  words.c=1\n");
-  const std::pair<std::string, const char*> cases[] = {
-      {"V2K.SERVER.TCP-PORT", "524"},          {" \tv2k server/tcp-port", "524"},
-      {"..v2k\\\\ server .tcp-port.", "524"},  {"a. two \t words /c", "1"},
-      {"v2k.server tcp-port", "error -4995"},  {"v2k.ser%ver", "error -5997"},
-      {std::string(5000, 'k'), "error -5997"},
+  const std::pair<std::string, std::string> cases[] = {
+      {"V2K.SERVER.TCP-PORT", "524"},
+      {" \tv2k server/tcp-port", "524"},
+      {"..v2k\\\\ server .tcp-port.", "524"},
+      {"a. two \t words /c", "1"},
+      {"v2k.server tcp-port", failed(CFG_ERR_NO_SUCH_KEY)},
+      {"v2k.ser%ver", failed(OVP_ERR_INVALID_PARAMETER)},
+      {std::string(5000, 'k'), failed(OVP_ERR_INVALID_PARAMETER)},
   };
   for (const auto& [key, value] : cases) EXPECT_EQ(valueOf(key), value) << key;
-  EXPECT_EQ(writeNumber("...", 1), -5997);
-  EXPECT_EQ(CfgDeleteKey(""), -5997);
+  EXPECT_EQ(writeNumber("...", 1), OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgDeleteKey(""), OVP_ERR_INVALID_PARAMETER);
 }
 
 TEST_F(Store, LoadsEachLineAsItsKeysType) {
@@ -115,17 +123,17 @@ TEST_F(Store, LoadsEachLineAsItsKeysType) {
   EXPECT_EQ(valueOf("v2k.base.dclient.use-udp"), "\1");
   EXPECT_EQ(valueOf("other.key"), "a = b");
   EXPECT_EQ(valueOf("long").size(), 4089U);
-  EXPECT_EQ(valueOf("_long"), "error -4995");
+  EXPECT_EQ(valueOf("_long"), failed(CFG_ERR_NO_SUCH_KEY));
 
   uint32_t type = 0;
   char16_t text[4];
   uint32_t size = sizeof text - 1;
-  EXPECT_EQ(CfgReadKey(kContext, &type, &size, text, nullptr), -5998);
+  EXPECT_EQ(CfgReadKey(kContext, &type, &size, text, nullptr), OVP_ERR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(size, sizeof text);
   ASSERT_EQ(CfgReadKey(kContext, &type, &size, text, nullptr), 0);
   EXPECT_EQ(std::u16string{text}, u"o=\u00E9");
   EXPECT_EQ(type, CFG_TYPE_UNICODE);
-  EXPECT_EQ(CfgReadKey(kContext, &type, nullptr, text, nullptr), -5997);
+  EXPECT_EQ(CfgReadKey(kContext, &type, nullptr, text, nullptr), OVP_ERR_INVALID_PARAMETER);
 }
 
 TEST_F(Store, NoticesEveryChangeHoweverSoon) {
@@ -142,7 +150,7 @@ TEST_F(Store, NoticesEveryChangeHoweverSoon) {
   EXPECT_EQ(valueOf(kPort), "699");
 
   edit("no value\n");
-  EXPECT_EQ(CfgLoadFile(false), -5997);
+  EXPECT_EQ(CfgLoadFile(false), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(valueOf(kPort), "524");
   EXPECT_EQ(valueOf("other"), "deleted");
 }
@@ -150,13 +158,16 @@ TEST_F(Store, NoticesEveryChangeHoweverSoon) {
 TEST_F(Store, ValidatesTheFileOnRequest) {
   EXPECT_EQ(CfgInit(nullptr, true), ENOENT);
   const std::pair<const char*, int32_t> cases[] = {
-      {"a=1\n a =2\n", -5992}, {"a=1\nb= # none\n", -5997}, {" \n", -5997},
-      {" # indented\n", 1},    {"# a=1\n\na=1\nA=2", 0},
+      {"a=1\n a =2\n", OVP_ERR_ALREADY_EXISTS},
+      {"a=1\nb= # none\n", OVP_ERR_INVALID_PARAMETER},
+      {" \n", OVP_ERR_INVALID_PARAMETER},
+      {" # indented\n", 1},
+      {"# a=1\n\na=1\nA=2", 0},
   };
   for (const auto& [text, result] : cases) {
     edit(text);
     EXPECT_EQ(CfgInit(nullptr, true), result) << text;
-    EXPECT_EQ(valueOf(kPort), result == 0 ? "524" : "error -5982");
+    EXPECT_EQ(valueOf(kPort), result == 0 ? "524" : failed(OVP_ERR_SYSTEM_FAILURE));
     EXPECT_EQ(CfgLineNum, 0U);
   }
 }
@@ -186,7 +197,7 @@ TEST_F(Store, SavesAnUnchangedValueWithTheNextChange) {
   ASSERT_EQ(writeNumber(kPort, 524), 0);
   ASSERT_EQ(writeNumber("v2k.server.udp-port", 524, CFG_AS_DEFAULT), 0);
   EXPECT_EQ(file(), original);
-  ASSERT_EQ(CfgLoadFile(true), -5997);
+  ASSERT_EQ(CfgLoadFile(true), OVP_ERR_INVALID_PARAMETER);
 
   ASSERT_EQ(CfgAppendPending(), 0);
   EXPECT_EQ(file(), original + "v2k.server.tcp-port=524\n");
@@ -211,16 +222,16 @@ TEST_F(Store, RefusesWhatALineCannotHold) {
   start(original);
   for (const std::string& text : {std::string{"a\nv2k.server.tcp-port=1"}, std::string{"a#b"},
                                   std::string(100, 'x'), std::string(5000, 'x')})
-    EXPECT_EQ(writeText(kTree, text), -5997);
-  EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, u"a#b", nullptr), -5997);
+    EXPECT_EQ(writeText(kTree, text), OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, u"a#b", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(
       CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, std::u16string(513, u'\u00E9').c_str(), nullptr),
-      -5997);
-  EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\nb", nullptr), -5997);
-  EXPECT_EQ(CfgWriteKey(kTree, CFG_TYPE_FILE_TEXT, 2, "x", nullptr), -5997);
+      OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\nb", nullptr), OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgWriteKey(kTree, CFG_TYPE_FILE_TEXT, 2, "x", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(file(), original);
   EXPECT_EQ(valueOf(kTree), "T");
-  EXPECT_EQ(valueOf("new"), "error -4995");
+  EXPECT_EQ(valueOf("new"), failed(CFG_ERR_NO_SUCH_KEY));
 }
 
 TEST_F(Store, DeletesASubtreeAndItsLines) {
@@ -348,10 +359,10 @@ TEST_F(Store, ChangesNothingOnAFullOrReadOnlyDisk) {
   original.append(getpagesize() - original.size() - 10, '\n');
   start(original);
 
-  EXPECT_EQ(writeText(kTree, std::string(100, 'x')), -5982);
+  EXPECT_EQ(writeText(kTree, std::string(100, 'x')), OVP_ERR_SYSTEM_FAILURE);
   EXPECT_EQ(mount(nullptr, disk, nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-  EXPECT_EQ(writeText(kTree, "U"), -5982);
-  EXPECT_EQ(CfgDeleteKey(kTree), -5982);
+  EXPECT_EQ(writeText(kTree, "U"), OVP_ERR_SYSTEM_FAILURE);
+  EXPECT_EQ(CfgDeleteKey(kTree), OVP_ERR_SYSTEM_FAILURE);
   EXPECT_EQ(file(), original);
   EXPECT_EQ(valueOf(kTree), "T");
   umount(disk);
@@ -369,7 +380,7 @@ TEST_F(Store, SurvivesEveryFailedAllocation) {
       if (result == 0) result = writeText("new.key", "x");
       if (!failure.happened()) break;
     }
-    ASSERT_EQ(result, -5999) << successes;
+    ASSERT_EQ(result, OVP_ERR_NO_MEMORY) << successes;
     ASSERT_EQ(file(), original);
     ASSERT_THAT(valueOf("new.key"), testing::StartsWith("error"));
     CfgExit();

@@ -10,6 +10,7 @@
 #include "dsutil/host/system_errors.h"
 #include "dsutil/memory/heap.h"
 #include "dsutil/trace/error_log.h"
+#include "platform/ovp/errors.h"
 #include "tests/support/trace_capture.h"
 #include "vtx/errors.h"
 
@@ -164,7 +165,7 @@ TEST(Events, AreWantedOnlyWhileTracing) {
   EXPECT_EQ(EVCheckEventRegistration(EVENT_CONN_TRACE), -1);
   const TraceCapture capture;
   EXPECT_TRUE(eventWanted(EVENT_CONN_TRACE));
-  EXPECT_EQ(OVPToDSError(-5996), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(OVPToDSError(OVP_ERR_INVALID_HANDLE), ERR_INVALID_PARAMETER);
   EXPECT_EQ(EVCheckEventRegistration(EVENT_CLIENT_BUFFERS), -1);
   EXPECT_THAT(
       capture.text(),
