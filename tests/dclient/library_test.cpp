@@ -183,11 +183,12 @@ TEST_F(StartTest, TakesTheHostsOwnServerOrElseThePreferredOneAsTheDefault) {
 TEST_F(StartTest, LooksPastLoopbackForANamedServer) {
   VTX_REQUIRE_NAMESPACE();
   const TempDir folder;
-  ASSERT_TRUE(mountOver("/etc/hosts", folder.write("hosts",
-                                                   "10.0.0.1 plain\n"
-                                                   "127.0.1.1 short\n"
-                                                   "10.0.0.2 SHORT.example\n"
-                                                   "127.0.1.2 alone\n")));
+  folder.write("hosts",
+               "10.0.0.1 plain\n"
+               "127.0.1.1 short\n"
+               "10.0.0.2 SHORT.example\n"
+               "127.0.1.2 alone\n");
+  ASSERT_TRUE(layerOver("/etc", folder.path()));
   prefer("plain@1524");
   EXPECT_EQ(chosenAddress(), tcp(1524, "0a000001"));
   prefer("short");
@@ -203,6 +204,7 @@ TEST_F(StartTest, LooksPastLoopbackForANamedServer) {
   EXPECT_EQ(chosenAddress(), Bytes{});
   ASSERT_EQ(std::system("ip link set v0 up"), 0);
   EXPECT_EQ(chosenAddress(), tcp(524, "0a000003"));
+  umount("/etc");
 }
 
 }  // namespace

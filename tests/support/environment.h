@@ -39,6 +39,15 @@ inline bool inNamespace() { return std::getenv("VTX_IN_NAMESPACE") != nullptr; }
   return inNamespace() && mount(ownPath.c_str(), hostPath.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
+// Lays the files of a folder of the test's over those of one of the host's, read-only and to this
+// test alone. Unlike mountOver, it needs no file of the host in their place: not every machine has
+// all of those that a real installation has.
+[[nodiscard]] inline bool layerOver(const std::string& hostFolder, const std::string& ownFolder) {
+  const std::string layers = "lowerdir=" + ownFolder + ":" + hostFolder;
+  return inNamespace() &&
+         mount("overlay", hostFolder.c_str(), "overlay", MS_RDONLY, layers.c_str()) == 0;
+}
+
 // Waits for something that another thread or process brings about; false if it never happens.
 template <class Condition>
 [[nodiscard]] bool eventually(Condition condition) {
