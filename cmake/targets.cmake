@@ -30,6 +30,11 @@ function(vtx_add_module name)
   add_library(${name} MODULE ${ARGN})
   vtx_finish_library(${name})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${VTX_MODULE_DIRECTORY})
+  # libFuzzer resets the coverage counters of every object that ever loaded before each input, so
+  # a module that the library unloads must stay mapped.
+  if(VTX_FUZZ)
+    target_link_options(${name} PRIVATE LINKER:-z,nodelete)
+  endif()
   add_dependencies(vtx_objects ${name})
   set_property(GLOBAL APPEND PROPERTY VTX_MODULES ${name})
 endfunction()

@@ -12,7 +12,7 @@ declare -A packages=(
   [i386]="g++-multilib libssl-dev:i386 linux-libc-dev:i386 libgssapi-krb5-2:i386 qemu-user"
   [install]="pkg-config binutils"
   [lint]="clang-format clang-tidy git googletest"
-  [fuzz]="clang libclang-rt-dev googletest iproute2"
+  [fuzz]="clang libclang-rt-dev llvm googletest iproute2"
   [bench]="libbenchmark-dev"
 )
 
