@@ -30,11 +30,17 @@ constexpr UnitWord kEachUnit = 0x0001'0001'0001'0001;
 constexpr UnitWord kAboveASCII = 0xFF80 * kEachUnit;
 constexpr char16_t kASCIIEnd = 0x80;
 constexpr UnitWord kTopBits = 0x8000 * kEachUnit;
-constexpr unsigned kBitsPerUnit = 16;
 
 // Whether a unit of the word is 0. The lowest such unit turns into 0xFFFF when one is taken from
 // each, and a unit above 0 never keeps its top bit both in `units - kEachUnit` and in `~units`.
 bool hasZeroUnit(UnitWord units) { return ((units - kEachUnit) & ~units & kTopBits) != 0; }
+
+// The low bytes of the four units, in their order: each step closes up the gaps between pairs.
+uint32_t lowBytes(UnitWord units) {
+  units &= 0x00FF * kEachUnit;
+  units = (units | units >> 8) & 0x0000'FFFF'0000'FFFF;
+  return static_cast<uint32_t>(units | units >> 16);
+}
 
 // Picks out the characters that are the same in both forms, which are copied without ado.
 class PlainTest {
@@ -123,8 +129,8 @@ Outcome encodeUnits(const Conversion& conversion, WireString text, std::span<cha
     for (; runEnd - index >= kUnitsPerWord; index += kUnitsPerWord) {
       const auto units = load<UnitWord>(&text.bytes()[index * sizeof(char16_t)]);
       if (!isPlain.all(units)) break;
-      for (size_t unit = 0; unit < kUnitsPerWord; ++unit)
-        room[used++] = static_cast<char>(units >> (unit * kBitsPerUnit));
+      store(&room[used], lowBytes(units));
+      used += kUnitsPerWord;
     }
     for (; index < runEnd && isPlain(text[index]); ++index)
       room[used++] = static_cast<char>(text[index]);
