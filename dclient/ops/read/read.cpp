@@ -14,8 +14,8 @@ constexpr uint32_t kReadVersion = 2;
 // A continued read that asks for less than this much gets a page of just this size.
 constexpr uint32_t kSmallPageSize = 4096;
 
-// A value area up to this size needs no allocation.
-constexpr size_t kSmallValueArea = 4096;
+// A request of a read to a callback, with its value area, up to this size needs no allocation.
+constexpr size_t kSmallCallbackRead = 5 * 1024;
 
 // The request's flag word.
 constexpr NameFormBits kNameForm{.tuned = 0x10, .text = 0x8};
@@ -136,9 +136,14 @@ int32_t DCReadToCB(ContextHandle context, const DCReadFilter* filter, uint32_t i
                    uint32_t size, DCValueCallback callback, void* user) {
   if (size == 0 || callback == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
   const ReadQuery query{filter, infoType};
-  Request request{context, Verb::Read, callbackPageSize(size)};
-  Scratch<uint8_t, kSmallValueArea> valueArea;
-  VTX_TRY(valueArea.resize(size));
+  // The request's buffer and the room for one value share one block.
+  const uint32_t pageSize = callbackPageSize(size);
+  const size_t areaStart = alignUp(pageSize, alignof(std::max_align_t));
+  if (size > SIZE_MAX - areaStart) return DSMakeError(ERR_INSUFFICIENT_MEMORY);
+  Scratch<uint8_t, kSmallCallbackRead> block;
+  VTX_TRY(block.resize(areaStart + size));
+  Request request{context, Verb::Read, block.span().first(pageSize)};
+  const ByteSpan valueArea = block.span().subspan(areaStart);
 
   AttributeWalker walker{context, query.format(), callback, user};
   ServerIteration pages{context, Verb::Read};
@@ -147,7 +152,7 @@ int32_t DCReadToCB(ContextHandle context, const DCReadFilter* filter, uint32_t i
     Reader reply = request.reply();
     VTX_TRY(pages.advance(reply));
     const uint64_t before = walker.delivered();
-    VTX_TRY(walker.walk(reply, valueArea.span()));
+    VTX_TRY(walker.walk(reply, valueArea));
     VTX_TRY(pages.checkProgress(walker.delivered() > before));
   } while (pages.more());
   return 0;

@@ -521,7 +521,8 @@ TEST_F(Reading, AllocationsAreFewAndMayFail) {
         failed = failing.happened();
         ASSERT_EQ(result, failed ? ERR_INSUFFICIENT_MEMORY : 0);
       }
-      EXPECT_EQ(needed, buffered ? 1U : 2U);
+      // A read to a callback takes its request and its value area in one block.
+      EXPECT_EQ(needed, buffered || verb == Verb::Read ? 1U : 2U);
     }
   }
 }
