@@ -37,3 +37,13 @@ target_compile_options(vtx_product_settings INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast>
   -fstack-protector-strong -fstack-clash-protection -fno-semantic-interposition
   $<$<CONFIG:Release,RelWithDebInfo>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+
+# An optimised library is optimised across its files as one: the many small steps of a call (a
+# cursor, a context look-up, a conversion) are worth inlining into each other. The object files
+# keep their plain code too, so that the tests, which link them directly, need no such link.
+set(VTX_WHOLE_PROGRAM 0)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VTX_SANITIZE)
+  set(VTX_WHOLE_PROGRAM $<CONFIG:Release,RelWithDebInfo>)
+endif()
+target_compile_options(vtx_product_settings INTERFACE
+  $<${VTX_WHOLE_PROGRAM}:-flto=auto -ffat-lto-objects>)

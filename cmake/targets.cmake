@@ -17,7 +17,8 @@ endfunction()
 # The link settings of every shared object that ships.
 function(vtx_finish_library target)
   target_link_libraries(${target} PRIVATE vtx_product_settings)
-  target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now
+    $<${VTX_WHOLE_PROGRAM}:-flto=auto>)
   # Clang leaves its sanitizer run time to the executable.
   if(NOT (VTX_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(${target} PRIVATE LINKER:-z,defs)
