@@ -11,9 +11,11 @@ namespace {
 
 // The type and the length that come before an address's bytes.
 constexpr size_t kAddressHeaderSize = 2 * sizeof(uint32_t);
+// Each address starts at a multiple of this from the referral's start.
+constexpr size_t kAddressAlignment = sizeof(uint32_t);
 
 AddressView readAddress(Reader& referral) {
-  const TransportType type = referral.align().u32();
+  const TransportType type = referral.align(kAddressAlignment).u32();
   return {type, referral.data()};
 }
 
@@ -70,10 +72,15 @@ int32_t AddAddressToReferral(Referral** referral, TransportType type, uint32_t l
                              const void* address) {
   const size_t oldSize = std::max<size_t>(SizeOfReferral(*referral), sizeof(uint32_t));
   Buffer grown;
-  VTX_TRY(grown.allocate(uint64_t{length} + paddingTo(4, length) + kAddressHeaderSize +
-                         alignUp(oldSize, 4)));
+  VTX_TRY(grown.allocate(uint64_t{length} + paddingTo(kAddressAlignment, length) +
+                         kAddressHeaderSize + alignUp(oldSize, kAddressAlignment)));
 
-  Writer{grown}.referral(*referral).align().u32(type).data(byteView(address, length)).align();
+  Writer{grown}
+      .referral(*referral)
+      .align(kAddressAlignment)
+      .u32(type)
+      .data(byteView(address, length))
+      .align(kAddressAlignment);
   store(grown.data(), ReferralAddresses{*referral}.count() + 1);
   DMFree(std::exchange(*referral, reinterpret_cast<Referral*>(grown.release())));
   return 0;
