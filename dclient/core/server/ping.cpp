@@ -68,7 +68,9 @@ class Ping {
     std::array<uint8_t, kRequestSize> request;
     Writer{request}.u8(DIRECTORY_PING).u32(version).u32(fields);
     if (hasAny(DCContextFlags(handle), CTX_LOCAL_SERVER)) {
-      return DCRequest(handle, number(Verb::Ping), size32(request) - 1, &request[1], size32(reply_),
+      // As a verb it goes without the function that the packet names.
+      const ByteView verb = ByteView{request}.subspan(sizeof(uint8_t));
+      return DCRequest(handle, number(Verb::Ping), size32(verb), verb.data(), size32(reply_),
                        &length_, reply_.data());
     }
     return DCWRQRequest(handle, WRQ_DIRECTORY_SERVICES, size32(request), request.data(),
