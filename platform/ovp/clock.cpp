@@ -16,7 +16,8 @@ timespec now(clockid_t clock) {
 
 }  // namespace
 
-uint32_t OVP_SecondsUp() { return static_cast<uint32_t>(now(CLOCK_MONOTONIC).tv_sec); }
+// Whole seconds need no finer clock than the last tick, which costs far less to read.
+uint32_t OVP_SecondsUp() { return static_cast<uint32_t>(now(CLOCK_MONOTONIC_COARSE).tv_sec); }
 
 uint64_t OVP_MillisecondsUp() {
   const timespec time = now(CLOCK_MONOTONIC);

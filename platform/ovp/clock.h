@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
-// The time since some fixed point, on a clock that is never set back.
+// The time since some fixed point, on a clock that is never set back. The seconds may lag the
+// milliseconds by a tick of the system's clock.
 uint32_t OVP_SecondsUp();
 uint64_t OVP_MillisecondsUp();
 
