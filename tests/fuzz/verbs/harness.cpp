@@ -1,18 +1,16 @@
 #include "tests/fuzz/verbs/harness.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <list>
 
 #include "dclient/core/context/connection.h"
 #include "dclient/core/messages/exchange.h"
 #include "dsutil/names/tuned_name.h"
 #include "dsutil/tables/verb.h"
+#include "tests/fuzz/pinned_modules.h"
 #include "tests/support/bytes.h"
 #include "tests/support/loopback_config.h"
 #include "vtx/address.h"
@@ -105,13 +103,6 @@ class Library {
   }
 
  private:
-  // The library unloads some modules that it has tried. The fuzzer keeps counters in every module
-  // that it has seen loaded, and would write to the unmapped ones.
-  static void pinModules() {
-    for (const auto& file : std::filesystem::directory_iterator{VTX_MODULE_DIRECTORY})
-      dlopen(file.path().c_str(), RTLD_LAZY | RTLD_NODELETE);
-  }
-
   // A local context that has asked its server for the tree name, which names in replies need.
   ContextHandle newModel(bool unicode) const {
     ContextHandle context = VTX_NO_HANDLE;
