@@ -1,5 +1,5 @@
-// The host's own server, as the library reaches it beside the wire: its control channel, and the
-// configuration extension through which it tells its var folder.
+// The host's own server, as the library reaches its control channel: the channel itself, and the
+// configuration extension through which the server tells the folder that the channel lies in.
 #pragma once
 
 #include <map>
