@@ -1,14 +1,12 @@
 #include "tests/fuzz/started_library.h"
 
 #include "dsutil/bytes.h"
-#include "tests/fuzz/pinned_modules.h"
 #include "vtx/connect.h"
 #include "vtx/library.h"
 
 namespace vtx::test {
 
 StartedLibrary::StartedLibrary(LoopbackConfig::Settings settings) : config(std::move(settings)) {
-  fuzz::pinModules();
   if (DDSInit(module()) != 0) __builtin_trap();
 }
 

@@ -10,7 +10,6 @@
 #include "dclient/core/messages/exchange.h"
 #include "dsutil/names/tuned_name.h"
 #include "dsutil/tables/verb.h"
-#include "tests/fuzz/pinned_modules.h"
 #include "tests/support/bytes.h"
 #include "tests/support/loopback_config.h"
 #include "vtx/address.h"
@@ -82,7 +81,6 @@ int32_t agent(int32_t, int32_t, uint32_t, uint32_t verb, uint32_t requestCount,
 class Library {
  public:
   Library() {
-    pinModules();
     if (DDSInit(module_) != 0) fail("the library does not start");
     DCSetLocalAgentShortcut(agent);
     for (const bool unicode : {false, true}) models_[unicode] = newModel(unicode);
