@@ -31,7 +31,7 @@ VTX_API int32_t BinderiesFromSLP(const slpQueryCBData* service, NSQuery* listing
 VTX_API int32_t DSAgentAddrsFromSLP(const slpQueryCBData* service, NSQuery* addressQuery);
 VTX_API int32_t BinderyAddrsFromSLP(const slpQueryCBData* service, NSQuery* addressQuery);
 
-// ProcessSLPNameSvcAddrs.
+// The same as ProcessSLPNameSvcAddrs.
 VTX_API int32_t ProcessNameSvcAddrs(const slpQueryCBData* service, NSACBData* query);
 
 // Asks hosts.vtx, and then SLP if the file had nothing. With a readable file, $VTX_USESLP decides

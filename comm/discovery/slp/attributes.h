@@ -38,7 +38,7 @@ struct Svcaddr {
   std::array<uint8_t, ADDRESS_SIZE_PORT_IPV6> portAndIP{};
 };
 
-// ParseSLPSvcAddr.
+// Reads one value as ParseSLPSvcAddr does, into a record of its own.
 int32_t parseSvcaddr(std::string_view value, Svcaddr& address);
 
 // The values of "svcaddr-ws" in an attribute list, with the commas between them.
