@@ -6,6 +6,8 @@
 namespace vtx {
 namespace {
 
+// Watchdogs and broadcast notices are short: no more of a packet is looked at.
+constexpr size_t kMostPeekedBytes = 32;
 constexpr size_t kShortestWatchdog = 10;
 // Where the answer goes, counted from the reply header.
 constexpr size_t kWatchdogAnswerOffset = 9;
@@ -61,7 +63,7 @@ class WaitingPacket {
 
   Channel channel_;
   bool stream_;
-  std::array<uint8_t, 32> bytes_{};
+  std::array<uint8_t, kMostPeekedBytes> bytes_{};
   OVP_AddrBuf_t sender_{};
   Transfer peeked_;
 };

@@ -14,7 +14,8 @@
 namespace vtx {
 namespace {
 
-using FileText = SecretArray<512, char>;
+constexpr size_t kMostFileBytes = 512;
+using FileText = SecretArray<kMostFileBytes, char>;
 
 constexpr size_t kAnswerSize = 256;
 

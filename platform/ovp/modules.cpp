@@ -16,7 +16,9 @@
 #include <utility>
 
 struct OVP_ModHandle_t {
-  std::array<char, 64> name;
+  static constexpr size_t kNameSize = 64;
+
+  std::array<char, kNameSize> name;
   void* library;  // the loader's handle; null while the record is free
   uint32_t uses;  // loads and resolved symbols
 };
@@ -34,10 +36,12 @@ constexpr Alias kAliases[] = {{"libgssapi.so", "libgssapi_krb5.so.2"}};
 
 std::atomic<uint32_t> starts;
 
+constexpr size_t kMostModules = 32;
+
 // Guards the records. The loader is called without it, since a module's constructors and
 // destructors may call back into this layer.
 constinit std::mutex tableLock;
-std::array<OVP_ModHandle_t, 32> loaded;
+std::array<OVP_ModHandle_t, kMostModules> loaded;
 OVP_ModHandle_t ownModule;
 
 // The file that this code was loaded from. It is worked out at load time, while a relative path
