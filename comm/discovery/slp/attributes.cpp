@@ -132,8 +132,8 @@ SlpText& SlpText::put(std::string_view text) {
 
 SlpText& SlpText::escaped(std::string_view name) {
   for (const char character : name) {
-    std::array<char, sizeof "\\ff"> form{character};
-    if (isReserved(character)) DSsprintf(size32(form), form.data(), "\\%02x", character);
+    std::array<char, sizeof "\\FF"> form{character};
+    if (isReserved(character)) DSsprintf(size32(form), form.data(), "\\%02X", character);
     put(form.data());
   }
   return *this;

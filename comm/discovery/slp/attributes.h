@@ -48,7 +48,8 @@ std::string_view svcaddrValues(std::string_view attributes);
 class SlpText {
  public:
   SlpText& put(std::string_view text);
-  // Escapes what RFC 2608 reserves, which '*' is not.
+  // Escapes what RFC 2608 reserves, which '*' is not, as "\2C": the SLP agent compares names after
+  // decoding escapes, and it decodes upper-case hex alone.
   SlpText& escaped(std::string_view name);
   SlpText& number(uint32_t value);
 

@@ -103,7 +103,7 @@ TEST_F(Advertising, RegistersEachKindOfServiceSoThatQueriesFindIt) {
                 "(vtx-version=0),(host-ws=host.)," +
                 end);
   EXPECT_EQ(slp.services[bindery],
-            "(svcname-ws=F\\281\\29\\5c.\xc3\xa9)," + addresses +
+            "(svcname-ws=F\\281\\29\\5C.\xc3\xa9)," + addresses +
                 ",(svcid-ws=000b0004-0000-0000-c000-000000000046),(version-ws=0-0),(host-ws=0)," +
                 end);
   EXPECT_EQ(slp.services[kDirectory + "org.T."],

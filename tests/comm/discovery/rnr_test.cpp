@@ -169,7 +169,7 @@ TEST_F(Rnr, SendsSlpAFilterThatANameCannotChange) {
   EXPECT_EQ(slp.calls, (Lines{"find service:krtl.zelvor default ",
                               "find service:krtl.zelvor default (svcname-ws=*T.)",
                               "find service:bindery.zelvor east,west "
-                              R"((svcname-ws=F*\29\28x\3d\5c\2c\21\3c\3e\7e\09))"}));
+                              R"((svcname-ws=F*\29\28x\3D\5C\2C\21\3C\3E\7E\09))"}));
 }
 
 TEST_F(Rnr, TakesFromSlpTheServersAboveAndBelowAPartition) {
