@@ -120,6 +120,21 @@ TEST_F(Advertising, RegistersEachKindOfServiceSoThatQueriesFindIt) {
   EXPECT_EQ(runTask(), (Lines{"reg " + bindery + " 600", "reg " + kDirectory + "org.T. 600"}));
 }
 
+TEST_F(Advertising, WritesWhatSlpReservesInANameSoThatAnyAgentReadsIt) {
+  const Addresses addresses{tcp(1)};
+  for (const char reserved : std::string_view{",()=\\!<>~"}) {
+    const std::string ours = std::string{"FS"} + reserved + "1";
+    const std::string theirs = std::string{"FS"} + reserved + "2";
+    const std::u16string name{ours.begin(), ours.end()};
+    ASSERT_EQ(RNRAdvertiseThruSLP(SERVICE_BINDERY, true, addresses, name.c_str()), 0);
+    slp.addServer(theirs, slpTcp(2), "bindery.zelvor");
+
+    EXPECT_EQ(binderyAddresses(ours.c_str()), Lines{"9 020c0a000001"}) << ours;
+    EXPECT_EQ(slp.findByName(ours, "bindery.zelvor"), Lines{kBindery + ours}) << ours;
+    EXPECT_EQ(binderyAddresses(theirs.c_str()), Lines{"9 020c0a000002"}) << theirs;
+  }
+}
+
 TEST_F(Advertising, OnlyAChangeSchedulesTheTask) {
   EXPECT_EQ(SAPAdvertiseAddresses(nullptr), 0);
   EXPECT_EQ(SAPSetServerName(nullptr), 0);

@@ -35,13 +35,19 @@ class FakeSlp : public SlpNetwork {
   FakeSlp& operator=(const FakeSlp&) = delete;
   ~FakeSlp();
 
-  // `addresses` are values of svcaddr-ws, such as slpTcp(1).
+  // Registers as another program does, with the name escaped in upper-case hex. `addresses` are
+  // values of svcaddr-ws, such as slpTcp(1).
   void addServer(const std::string& name, const std::string& addresses,
                  const std::string& type = "krtl.zelvor");
+
+  // The URLs whose svcname-ws is `name`, as another program finds them.
+  std::vector<std::string> findByName(const std::string& name,
+                                      const std::string& type = "krtl.zelvor");
 
   std::vector<std::string> takeCalls() { return std::exchange(calls, {}); }
 
  private:
+  void* library_;
   SlpNetwork** network_;
 };
 

@@ -1,6 +1,9 @@
-// The stand-in for libslp.so.1. It declares the calls of RFC 2614 for itself, and refuses what a
-// real agent refuses: a handle in use, and a URL that is not registered.
+// The stand-in for libslp.so.1. It declares the calls of RFC 2614 for itself, refuses what a real
+// agent refuses: a handle in use, and a URL that is not registered, and compares an attribute with
+// a filter as a real agent does, once it has decoded the escapes of both.
 #include <fnmatch.h>
+
+#include <algorithm>
 
 #include "tests/comm/discovery/fake_slp.h"
 
@@ -47,9 +50,42 @@ std::string attributeOf(const std::string& attributes, const std::string& name) 
   return attributes.substr(start, attributes.find(')', start) + 1 - start);
 }
 
-bool matches(const char* filter, const std::string& attributes) {
-  return *filter == '\0' || fnmatch(filter, attributeOf(attributes, "svcname-ws").c_str(),
-                                    FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+int upperHexValue(char digit) {
+  if (digit >= '0' && digit <= '9') return digit - '0';
+  return digit >= 'A' && digit <= 'F' ? digit - 'A' + 10 : -1;
+}
+
+// An agent reads "\2C" as ',', but "\2c" as the three characters it is.
+std::string decoded(std::string_view text) {
+  std::string characters;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const bool escape = text[at] == '\\' && at + 2 < text.size() &&
+                        upperHexValue(text[at + 1]) >= 0 && upperHexValue(text[at + 2]) >= 0;
+    if (!escape) {
+      characters += text[at];
+      continue;
+    }
+    characters += static_cast<char>(upperHexValue(text[at + 1]) << 4 | upperHexValue(text[at + 2]));
+    at += 2;
+  }
+  return characters;
+}
+
+// "text" of "(name=text)".
+std::string_view valueOf(std::string_view term) {
+  const size_t equals = std::min(term.find('='), term.size() - 1);
+  return term.substr(equals + 1, term.size() - equals - 2);
+}
+
+// A filter "(name=pattern)" compares the decoded pattern with the decoded value of the attribute.
+bool matches(std::string_view filter, const std::string& attributes) {
+  if (filter.empty()) return true;
+  const size_t equals = filter.find('=');
+  if (!filter.starts_with('(') || !filter.ends_with(')') || equals == filter.npos) return false;
+  const std::string attribute = attributeOf(attributes, std::string{filter.substr(1, equals - 1)});
+  return !attribute.empty() &&
+         fnmatch(decoded(valueOf(filter)).c_str(), decoded(valueOf(attribute)).c_str(),
+                 FNM_CASEFOLD | FNM_NOESCAPE) == 0;
 }
 
 }  // namespace
