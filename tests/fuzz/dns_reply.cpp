@@ -22,6 +22,26 @@ bool terminatedWithin(const char* text, size_t size) {
   return std::memchr(text, 0, size) != nullptr;
 }
 
+// Whether each label of a decoded name, counted without its escapes, has at most 63 bytes.
+bool labelsFit(const char* text) {
+  constexpr size_t kMaxLabelLength = 63;
+  size_t label = 0;
+  for (; *text != '\0' && label <= kMaxLabelLength; ++text) {
+    if (*text == '.') {
+      label = 0;
+      continue;
+    }
+    if (*text == '\\' && text[1] != '\0') ++text;
+    ++label;
+  }
+  return label <= kMaxLabelLength;
+}
+
+// A decoded name that is sound.
+bool soundName(const char* text, size_t size) {
+  return terminatedWithin(text, size) && labelsFit(text);
+}
+
 void lookUpHost(vtx::ByteView message) {
   vtx::Vector<IAddress> addresses;
   if (vtx::extractHostAddresses(message, kHost, addresses) != 0) return;
@@ -35,7 +55,7 @@ void lookUpService(vtx::ByteView message) {
   vtx::Vector<IAddress> addresses;
   if (vtx::extractServiceAddresses(message, kService, targets, addresses) != 0) return;
   for (const vtx::ServiceTarget& target : targets) {
-    require(terminatedWithin(target.host.data(), target.host.size()));
+    require(soundName(target.host.data(), target.host.size()));
   }
   for (const IAddress& address : addresses) {
     require(address.length == vtx::kIPv4Length || address.length == vtx::kIPv6Length);
@@ -66,7 +86,7 @@ void walkRecords(const uint8_t* data, size_t size) {
   uint16_t questionType = 0;
   uint16_t questionClass = 0;
   if (WGetDNSQuestion(&question, limit, message, name.get(), &questionType, &questionClass) == 0)
-    require(question == cursor && terminatedWithin(name.get(), sizeof(vtx::DnsName)));
+    require(question == cursor && soundName(name.get(), sizeof(vtx::DnsName)));
 
   while (cursor < limit) {
     uint16_t type = 0;
@@ -86,13 +106,13 @@ void walkRecords(const uint8_t* data, size_t size) {
     require(WGetRR(&skipped, limit, message, nullptr, nullptr, nullptr, nullptr, nullptr,
                    nullptr) == 0 &&
             skipped == cursor);
-    require(terminatedWithin(name.get(), sizeof(vtx::DnsName)));
+    require(soundName(name.get(), sizeof(vtx::DnsName)));
     require(record >= message && record + length <= limit);
     // Data that hold a name, as those of SRV and PTR records do.
     const uint8_t* inside = record;
     if (WGetDomainName(&inside, record + length, message, name.get()) == 0) {
       require(inside <= record + length);
-      require(terminatedWithin(name.get(), sizeof(vtx::DnsName)));
+      require(soundName(name.get(), sizeof(vtx::DnsName)));
     }
   }
 }

@@ -82,6 +82,22 @@ TEST(DnsCodec, RefusesHostileNames) {
   }
 }
 
+// Length bytes 0x40 to 0xBF mark reserved and extended labels, never labels of 64 to 191 bytes,
+// whether they start the name or follow a label, in a name that is read or stepped over.
+TEST(DnsCodec, RefusesLabelsOfTheReservedTypes) {
+  for (const uint8_t length : {0x40, 0x41, 0x7F, 0x80, 0xBF}) {
+    for (Bytes wire : {Bytes{}, wireName({"a"}).slice(0, 2)}) {
+      wire.u8(length).fill(length, 'x').u8(0);
+      const uint8_t* cursor = wire.data();
+      const uint8_t* end = wire.data() + wire.size();
+      char text[256];
+      EXPECT_EQ(WGetDomainName(&cursor, end, wire.data(), text), ERR_INVALID_REQUEST) << wire;
+      EXPECT_EQ(WSkipDomainName(&cursor, end), ERR_INVALID_REQUEST) << wire;
+      EXPECT_EQ(cursor, wire.data());
+    }
+  }
+}
+
 TEST(DnsCodec, WalksAReplyWithAFarPointer) {
   Bytes message = replyWith(1, 0, 0).raw(record(hex("0161 c12c"), 16, hex("010203"), 3));
   const size_t recordEnd = message.size();
