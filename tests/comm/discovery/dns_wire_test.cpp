@@ -256,7 +256,7 @@ TEST_F(DnsRequests, TakeOnlyTheAnswerOfTheServerThatWasAsked) {
   PlayedServer impostor{"127.0.0.2"};
   std::future<int32_t> result = start(server);
   const Bytes query = server.receive();
-  EXPECT_EQ(query, hex("0001 0100 0001 0000 0000 0000 017300 0021 0001"));
+  EXPECT_EQ(query.slice(2), hex("0100 0001 0000 0000 0000 017300 0021 0001"));
   impostor.client = server.client;
   impostor.send(answered(query, 3));
   server.send(answered(query));
@@ -265,8 +265,9 @@ TEST_F(DnsRequests, TakeOnlyTheAnswerOfTheServerThatWasAsked) {
 
   // Without TCP a truncated reply has to do.
   result = start(server, DNS_REQUEST_UDP);
-  EXPECT_EQ(server.receive().slice(0, 4), hex("0002 0000"));
-  server.send(hex("0002 8200").raw(query.slice(4)));
+  const Bytes plain = server.receive();
+  EXPECT_EQ(plain.slice(2, 2), hex("0000"));
+  server.send(plain.slice(0, 2).raw(hex("8200")).raw(query.slice(4)));
   EXPECT_EQ(result.get(), 0);
 }
 
@@ -284,6 +285,26 @@ TEST_F(DnsRequests, RefuseTheAnswerToAnotherQuestion) {
     server.send(answered(server.receive()).slice(0, size));
     EXPECT_EQ(result.get(), ERR_INVALID_RESPONSE) << size;
   }
+}
+
+// An identifier that follows from the last one would let a forger answer before the server does.
+TEST_F(DnsRequests, CarryIdentifiersThatCannotBeForeseen) {
+  PlayedServer server{"127.0.0.1"};
+  std::vector<uint16_t> steps;
+  uint16_t last = 0;
+  for (int query = 0; query < 4; ++query) {
+    std::future<int32_t> result = start(server);
+    Bytes guessed = answered(server.receive());
+    const uint16_t identifier = static_cast<uint16_t>(guessed[0] << 8 | guessed[1]);
+    if (query > 0) steps.push_back(static_cast<uint16_t>(identifier - last));
+    last = identifier;
+
+    guessed[0] = static_cast<uint8_t>((identifier + 1) >> 8);
+    guessed[1] = static_cast<uint8_t>(identifier + 1);
+    server.send(guessed);
+    EXPECT_EQ(result.get(), ERR_INVALID_RESPONSE) << query;
+  }
+  EXPECT_THAT(steps, testing::Not(testing::Each(1)));
 }
 
 TEST_F(DnsRequests, NeedTheWholeReplyOverTcp) {
