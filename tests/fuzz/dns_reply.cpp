@@ -1,5 +1,5 @@
-// A name server's reply, as the lookups of hosts, services and reverse names read it, and through
-// the cursor calls that take a reply in TCP form record by record.
+// A name server's reply, as the lookups of hosts, services, name servers and reverse names read
+// it, and through the cursor calls that take a reply in TCP form record by record.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +14,7 @@ namespace {
 // The names that the seeds ask about.
 constexpr const char* kHost = "vtx.example.com.";
 constexpr const char* kService = "_krtl._tcp.example.com.";
+constexpr const char* kDomain = "example.com.";
 constexpr const char* kReverseName = "1.0.0.127.in-addr.arpa.";
 
 using vtx::fuzz::require;
@@ -50,10 +51,10 @@ void lookUpHost(vtx::ByteView message) {
   }
 }
 
-void lookUpService(vtx::ByteView message) {
+void lookUpTargets(vtx::ByteView message, uint16_t type, const char* name) {
   vtx::Vector<vtx::ServiceTarget> targets;
   vtx::Vector<IAddress> addresses;
-  if (vtx::extractServiceAddresses(message, kService, targets, addresses) != 0) return;
+  if (vtx::extractTargetAddresses(message, type, name, targets, addresses) != 0) return;
   for (const vtx::ServiceTarget& target : targets) {
     require(soundName(target.host.data(), target.host.size()));
   }
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) { return DS
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vtx::ByteView message{data, size};
   lookUpHost(message);
-  lookUpService(message);
+  lookUpTargets(message, DNS_TYPE_SRV, kService);
+  lookUpTargets(message, DNS_TYPE_NS, kDomain);
   lookUpName(message);
   walkRecords(data, size);
   return 0;

@@ -149,7 +149,7 @@ TEST(DnsAnswers, TakesOnlyWhatBelongsToTheServiceAndRefusesEveryCut) {
                             .raw(record(wireName({"One"}), 1, hex("0a000001")));
   Vector<ServiceTarget> targets;
   Vector<IAddress> addresses;
-  ASSERT_EQ(extractServiceAddresses(message, "S.", targets, addresses), 0);
+  ASSERT_EQ(extractTargetAddresses(message, DNS_TYPE_SRV, "S.", targets, addresses), 0);
   ASSERT_EQ(targets.size(), 2U);
   EXPECT_TRUE(targets[0].hasAddress);
   EXPECT_FALSE(targets[1].hasAddress);
@@ -159,7 +159,38 @@ TEST(DnsAnswers, TakesOnlyWhatBelongsToTheServiceAndRefusesEveryCut) {
   EXPECT_EQ(ipText({addresses[0].address, addresses[0].length}), "10.0.0.1");
 
   for (size_t size = 0; size < message.size(); ++size)
-    EXPECT_EQ(extractServiceAddresses(message.slice(0, size), "s.", targets, addresses),
+    EXPECT_EQ(
+        extractTargetAddresses(message.slice(0, size), DNS_TYPE_SRV, "s.", targets, addresses),
+        ERR_INVALID_REQUEST);
+}
+
+TEST(DnsAnswers, TakesTheNameServersOfTheDomainAndOfThoseBelowIt) {
+  const Bytes message = replyWith(4, 3, 3)
+                            .raw(record(kAsked, 2, wireName({"ns1", "s"})))
+                            .raw(record(wireName({"sub", "s"}), 2, wireName({"ns2"})))
+                            .raw(record(wireName({"xs"}), 2, wireName({"ns3"})))
+                            .raw(record(kAsked, 33, hex("0001 0002 0003").raw(wireName({"ns4"}))))
+                            .raw(record(wireName({"S"}), 2, wireName({"NS1", "S"})))
+                            .raw(record(wireName({"s\.s"}), 2, wireName({"ns5"})))
+                            .raw(record(wireName({"other"}), 2, wireName({"ns6"})))
+                            .raw(record(wireName({"s"}), 2, wireName({"ns7"})))
+                            .raw(record(wireName({"ns1", "s"}), 1, hex("0a000001")))
+                            .raw(record(wireName({"ns2"}), 28, pattern(16)));
+  Vector<ServiceTarget> targets;
+  Vector<IAddress> addresses;
+  ASSERT_EQ(extractTargetAddresses(message, DNS_TYPE_NS, "s.", targets, addresses), 0);
+  Texts hosts;
+  for (const ServiceTarget& target : targets) hosts.emplace_back(target.host.data());
+  EXPECT_THAT(hosts, testing::ElementsAre("ns1.s.", "ns2."));
+  ASSERT_EQ(addresses.size(), 2U);
+  for (const IAddress& address : addresses)
+    EXPECT_EQ(std::tuple(address.port, address.priority, address.weight), std::tuple(0, 0, 0));
+  EXPECT_EQ(ipText({addresses[0].address, addresses[0].length}), "10.0.0.1");
+  EXPECT_EQ(addresses[1].length, 16);
+  EXPECT_TRUE(targets[0].hasAddress && targets[1].hasAddress);
+
+  for (size_t size = 0; size < message.size(); ++size)
+    EXPECT_EQ(extractTargetAddresses(message.slice(0, size), DNS_TYPE_NS, "s.", targets, addresses),
               ERR_INVALID_REQUEST);
 }
 
