@@ -31,8 +31,9 @@ VTX_API int32_t DNSGetHostName(IAddress* path, uint16_t type, const uint8_t* add
 
 namespace vtx {
 
-// The first three calls for a caller that takes all addresses that come, so that nothing has to be
-// asked again with more room. Each adds to addresses(), and adds nothing when it fails.
+// The first three calls, and the name servers of a domain, for a caller that takes all addresses
+// that come, so that nothing has to be asked again with more room. Each adds to addresses(), and
+// adds nothing when it fails.
 class AddressLookup {
  public:
   // No further target of a service is looked up once there are `enough` addresses.
