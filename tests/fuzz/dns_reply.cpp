@@ -1,5 +1,5 @@
-// A name server's reply, as the lookups of hosts, services and reverse names read it, and through
-// the cursor calls that take a reply in TCP form record by record.
+// A name server's reply, as the lookups of hosts, services, name servers and reverse names read
+// it, and through the cursor calls that take a reply in TCP form record by record.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,12 +14,33 @@ namespace {
 // The names that the seeds ask about.
 constexpr const char* kHost = "vtx.example.com.";
 constexpr const char* kService = "_krtl._tcp.example.com.";
+constexpr const char* kDomain = "example.com.";
 constexpr const char* kReverseName = "1.0.0.127.in-addr.arpa.";
 
 using vtx::fuzz::require;
 
 bool terminatedWithin(const char* text, size_t size) {
   return std::memchr(text, 0, size) != nullptr;
+}
+
+// Whether each label of a decoded name, counted without its escapes, has at most 63 bytes.
+bool labelsFit(const char* text) {
+  constexpr size_t kMaxLabelLength = 63;
+  size_t label = 0;
+  for (; *text != '\0' && label <= kMaxLabelLength; ++text) {
+    if (*text == '.') {
+      label = 0;
+      continue;
+    }
+    if (*text == '\\' && text[1] != '\0') ++text;
+    ++label;
+  }
+  return label <= kMaxLabelLength;
+}
+
+// A decoded name that is sound.
+bool soundName(const char* text, size_t size) {
+  return terminatedWithin(text, size) && labelsFit(text);
 }
 
 void lookUpHost(vtx::ByteView message) {
@@ -30,12 +51,12 @@ void lookUpHost(vtx::ByteView message) {
   }
 }
 
-void lookUpService(vtx::ByteView message) {
+void lookUpTargets(vtx::ByteView message, uint16_t type, const char* name) {
   vtx::Vector<vtx::ServiceTarget> targets;
   vtx::Vector<IAddress> addresses;
-  if (vtx::extractServiceAddresses(message, kService, targets, addresses) != 0) return;
+  if (vtx::extractTargetAddresses(message, type, name, targets, addresses) != 0) return;
   for (const vtx::ServiceTarget& target : targets) {
-    require(terminatedWithin(target.host.data(), target.host.size()));
+    require(soundName(target.host.data(), target.host.size()));
   }
   for (const IAddress& address : addresses) {
     require(address.length == vtx::kIPv4Length || address.length == vtx::kIPv6Length);
@@ -66,7 +87,7 @@ void walkRecords(const uint8_t* data, size_t size) {
   uint16_t questionType = 0;
   uint16_t questionClass = 0;
   if (WGetDNSQuestion(&question, limit, message, name.get(), &questionType, &questionClass) == 0)
-    require(question == cursor && terminatedWithin(name.get(), sizeof(vtx::DnsName)));
+    require(question == cursor && soundName(name.get(), sizeof(vtx::DnsName)));
 
   while (cursor < limit) {
     uint16_t type = 0;
@@ -86,13 +107,13 @@ void walkRecords(const uint8_t* data, size_t size) {
     require(WGetRR(&skipped, limit, message, nullptr, nullptr, nullptr, nullptr, nullptr,
                    nullptr) == 0 &&
             skipped == cursor);
-    require(terminatedWithin(name.get(), sizeof(vtx::DnsName)));
+    require(soundName(name.get(), sizeof(vtx::DnsName)));
     require(record >= message && record + length <= limit);
     // Data that hold a name, as those of SRV and PTR records do.
     const uint8_t* inside = record;
     if (WGetDomainName(&inside, record + length, message, name.get()) == 0) {
       require(inside <= record + length);
-      require(terminatedWithin(name.get(), sizeof(vtx::DnsName)));
+      require(soundName(name.get(), sizeof(vtx::DnsName)));
     }
   }
 }
@@ -104,7 +125,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) { return DS
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vtx::ByteView message{data, size};
   lookUpHost(message);
-  lookUpService(message);
+  lookUpTargets(message, DNS_TYPE_SRV, kService);
+  lookUpTargets(message, DNS_TYPE_NS, kDomain);
   lookUpName(message);
   walkRecords(data, size);
   return 0;

@@ -5,6 +5,18 @@
 namespace vtx {
 namespace {
 
+// Whether a name is the domain or one below it.
+bool liesWithin(std::string_view name, std::string_view domain) {
+  while (!sameIgnoringCase(name, domain)) {
+    if (name.empty()) return false;
+    size_t labelEnd = 0;
+    while (labelEnd < name.size() && name[labelEnd] != '.')
+      labelEnd += name[labelEnd] == '\\' ? 2 : 1;
+    name.remove_prefix(std::min(labelEnd + 1, name.size()));
+  }
+  return true;
+}
+
 // The records of a reply, one after the other.
 class Records {
  public:
@@ -20,6 +32,7 @@ class Records {
 
   const DnsRecord& record() const { return record_; }
   bool isAbout(std::string_view name) const { return sameIgnoringCase(owner_.data(), name); }
+  bool isWithin(std::string_view domain) const { return liesWithin(owner_.data(), domain); }
   bool isAddress() const { return record_.type == DNS_TYPE_A || record_.type == DNS_TYPE_AAAA; }
   bool isInternet() const { return record_.recordClass == DNS_CLASS_INTERNET; }
   int32_t error() const { return reader_.error(); }
@@ -47,9 +60,17 @@ int32_t addAddress(const DnsRecord& record, Vector<IAddress>& addresses) {
   return addresses.push(InitIAddress(record.data));
 }
 
+// A service record gives the target's rank and port before its host; a name-server record only
+// the host.
 int32_t addTarget(ByteView message, const DnsRecord& record, Vector<ServiceTarget>& targets) {
   Reader data{record.data};
-  const ServiceTarget target{data.be16(), data.be16(), data.be16(), readDnsName(data, message)};
+  ServiceTarget target;
+  if (record.type == DNS_TYPE_SRV) {
+    target.priority = data.be16();
+    target.weight = data.be16();
+    target.port = data.be16();
+  }
+  target.host = readDnsName(data, message);
   VTX_TRY(data.error());
 
   const std::string_view host = target.host.data();
@@ -59,6 +80,11 @@ int32_t addTarget(ByteView message, const DnsRecord& record, Vector<ServiceTarge
   // The root as a target says that the service is not offered.
   if (host.empty() || std::any_of(targets.begin(), targets.end(), sameHost)) return 0;
   return targets.push(target);
+}
+
+bool namesTarget(const Records& records, uint16_t type, std::string_view name) {
+  if (records.record().type != type) return false;
+  return type == DNS_TYPE_SRV ? records.isAbout(name) : records.isWithin(name);
 }
 
 }  // namespace
@@ -72,12 +98,11 @@ int32_t extractHostAddresses(ByteView message, std::string_view host, Vector<IAd
   return records.error();
 }
 
-int32_t extractServiceAddresses(ByteView message, std::string_view service,
-                                Vector<ServiceTarget>& targets, Vector<IAddress>& addresses) {
+int32_t extractTargetAddresses(ByteView message, uint16_t type, std::string_view name,
+                               Vector<ServiceTarget>& targets, Vector<IAddress>& addresses) {
   Records records{message};
   while (records.nextAnswerOrAuthority()) {
-    if (records.record().type == DNS_TYPE_SRV && records.isAbout(service))
-      VTX_TRY(addTarget(message, records.record(), targets));
+    if (namesTarget(records, type, name)) VTX_TRY(addTarget(message, records.record(), targets));
   }
   while (records.nextAdditional()) {
     for (ServiceTarget& target : targets) {

@@ -12,7 +12,7 @@ namespace vtx {
 [[nodiscard]] int32_t extractHostAddresses(ByteView message, std::string_view host,
                                            Vector<IAddress>& addresses);
 
-// A host that offers a service.
+// A host that offers a service, or that serves the names of a domain.
 struct ServiceTarget {
   uint16_t priority = 0;
   uint16_t weight = 0;
@@ -27,11 +27,13 @@ struct ServiceTarget {
   }
 };
 
-// Appends the targets of the service, each host once, and those of their addresses that the reply
-// brings along.
-[[nodiscard]] int32_t extractServiceAddresses(ByteView message, std::string_view service,
-                                              Vector<ServiceTarget>& targets,
-                                              Vector<IAddress>& addresses);
+// Appends the targets that the answers and authorities name, each host once, and those of their
+// addresses that the reply brings along. `type` is DNS_TYPE_SRV for the service records of `name`,
+// or DNS_TYPE_NS for the name-server records of the domain `name` and of those below it, which
+// give neither rank nor port.
+[[nodiscard]] int32_t extractTargetAddresses(ByteView message, uint16_t type, std::string_view name,
+                                             Vector<ServiceTarget>& targets,
+                                             Vector<IAddress>& addresses);
 
 // Appends the names that a reverse name points to, up to the first that `*names` holds already.
 [[nodiscard]] int32_t extractHostNames(ByteView message, std::string_view reverseName,

@@ -101,8 +101,7 @@ int32_t AddressLookup::service(std::string_view service, std::string_view protoc
     return DSMakeError(ERR_ILLEGAL_DS_NAME);
 
   const size_t before = addresses_.size();
-  const int32_t result = addTargets(name.data());
-  if (result != 0) addresses_.truncate(before);
+  const int32_t result = addTargets(name.data(), DNS_TYPE_SRV);
   for (IAddress& address : addedSince(before)) {
     address.flags |= bitsIf(sameIgnoringCase(protocol, "tcp"), IADDRESS_TCP) |
                      bitsIf(sameIgnoringCase(protocol, "udp"), IADDRESS_UDP);
@@ -110,15 +109,24 @@ int32_t AddressLookup::service(std::string_view service, std::string_view protoc
   return result;
 }
 
+int32_t AddressLookup::nameServers(const char* domain) { return addTargets(domain, DNS_TYPE_NS); }
+
+int32_t AddressLookup::addTargets(const char* name, uint16_t type) {
+  const size_t before = addresses_.size();
+  const int32_t result = findTargets(name, type);
+  if (result != 0) addresses_.truncate(before);
+  return result;
+}
+
 // A target that cannot be looked up does not hide the others.
-int32_t AddressLookup::addTargets(const char* serviceName) {
+int32_t AddressLookup::findTargets(const char* name, uint16_t type) {
   Buffer reply;
-  VTX_TRY(ask(path_, serviceName, DNS_TYPE_SRV, reply));
+  VTX_TRY(ask(path_, name, type, reply));
   VTX_TRY(DNSToVTXError(static_cast<uint8_t>(dnsHeaderIn(reply.data()).replyCode())));
 
   const size_t before = addresses_.size();
   Vector<ServiceTarget> targets;
-  VTX_TRY(extractServiceAddresses(dnsMessageIn(reply.data()), serviceName, targets, addresses_));
+  VTX_TRY(extractTargetAddresses(dnsMessageIn(reply.data()), type, name, targets, addresses_));
 
   int32_t result = 0;
   for (const ServiceTarget& target : targets) {

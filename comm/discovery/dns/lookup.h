@@ -31,8 +31,9 @@ VTX_API int32_t DNSGetHostName(IAddress* path, uint16_t type, const uint8_t* add
 
 namespace vtx {
 
-// The first three calls for a caller that takes all addresses that come, so that nothing has to be
-// asked again with more room. Each adds to addresses(), and adds nothing when it fails.
+// The first three calls, and the name servers of a domain, for a caller that takes all addresses
+// that come, so that nothing has to be asked again with more room. Each adds to addresses(), and
+// adds nothing when it fails.
 class AddressLookup {
  public:
   // No further target of a service is looked up once there are `enough` addresses.
@@ -41,12 +42,18 @@ class AddressLookup {
   int32_t host(const char* name);
   int32_t service(std::string_view service, std::string_view protocol, std::string_view domain);
   int32_t directoryServers(const char* name, uint32_t* level = nullptr);
+  // The addresses of the name servers of the domain and of those below it that the reply names,
+  // without rank or port. Those that do not come with the reply are looked up like the targets of
+  // a service. A reply code is an error.
+  int32_t nameServers(const char* domain);
 
   std::span<const IAddress> addresses() const { return addresses_; }
   bool found() const { return !addresses_.empty(); }
 
  private:
-  int32_t addTargets(const char* serviceName);
+  // Of the service records of a name, or of the name-server records of a domain.
+  int32_t addTargets(const char* name, uint16_t type);
+  int32_t findTargets(const char* name, uint16_t type);
   int32_t serversOfDomain(std::string_view domain);
   std::span<IAddress> addedSince(size_t count) { return std::span{addresses_}.subspan(count); }
 

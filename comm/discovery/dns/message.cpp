@@ -8,6 +8,8 @@ namespace vtx {
 namespace {
 
 constexpr size_t kMaxLabelLength = 63;
+// The top two bits of a length byte give the kind of label: both clear for an ordinary label, both
+// set for a pointer. The other two kinds are reserved or extended labels, which no answer holds.
 constexpr uint8_t kPointerMark = 0xC0;
 // A name has fewer labels than this, so more pointers are a loop.
 constexpr int kMaxPointers = 128;
@@ -40,10 +42,17 @@ void appendLabel(Writer& text, ByteView label) {
   text.u8('.');
 }
 
+bool isPointer(uint8_t length) { return hasAll(length, kPointerMark); }
+bool isLabel(uint8_t length) { return !hasAny(length, kPointerMark); }
+
 // Appends labels up to the end of the name or a pointer; gives the offset that a pointer holds.
 std::optional<size_t> appendLabels(Writer& text, Reader& labels) {
   while (const uint8_t length = labels.u8()) {
-    if (hasAll(length, kPointerMark)) return (length & ~kPointerMark) << 8 | labels.u8();
+    if (isPointer(length)) return (length & ~kPointerMark) << 8 | labels.u8();
+    if (!isLabel(length)) {
+      labels.fail();
+      break;
+    }
     appendLabel(text, labels.bytes(length));
     if (!text.ok()) labels.fail();
   }
@@ -87,8 +96,12 @@ void skipDnsName(Reader& reader) {
   uint8_t length = 0;
   do {
     length = reader.skip(length).u8();
-  } while (length != 0 && !hasAll(length, kPointerMark));
-  if (length != 0) reader.skip(1);
+  } while (length != 0 && isLabel(length));
+  if (isPointer(length)) {
+    reader.skip(1);
+  } else if (length != 0) {
+    reader.fail();
+  }
 }
 
 DnsHeader readDnsHeader(Reader& reader) {

@@ -9,6 +9,7 @@
 
 enum : uint16_t {
   DNS_TYPE_A = 1,
+  DNS_TYPE_NS = 2,
   DNS_TYPE_PTR = 12,
   DNS_TYPE_AAAA = 28,
   DNS_TYPE_SRV = 33,

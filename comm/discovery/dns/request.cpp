@@ -11,6 +11,7 @@
 #include "dsutil/bits.h"
 #include "dsutil/files/file_descriptor.h"
 #include "dsutil/output.h"
+#include "vtx/crypto.h"
 
 namespace vtx {
 namespace {
@@ -24,7 +25,6 @@ constexpr uint32_t kConnectSeconds = 4;
 constexpr uint32_t kTcpSilenceMs = 2000;
 constexpr uint32_t kTcpExchangeMs = 120'000;
 
-constinit std::atomic<uint16_t> lastIdentifier{0};
 constinit std::atomic<bool> disabled{false};
 
 // One request and its reply, both in TCP form.
@@ -120,8 +120,13 @@ class DnsExchange {
   FileDescriptor socket_;
 };
 
-void writeRequest(Writer& request, uint32_t flags, const DnsQuestion& question) {
-  DnsHeader header{.identifier = ++lastIdentifier, .questions = 1};
+// A reply must carry the identifier of its query. Drawn at random, it cannot be foreseen by one who
+// would forge the reply without seeing the query.
+int32_t drawIdentifier(uint16_t& identifier) { return ATGetRandom(sizeof identifier, &identifier); }
+
+void writeRequest(Writer& request, uint32_t flags, uint16_t identifier,
+                  const DnsQuestion& question) {
+  DnsHeader header{.identifier = identifier, .questions = 1};
   if (hasAny(flags, DNS_REQUEST_RECURSE)) header.flags = DNS_HEADER_RECURSE;
   const ByteSpan length = request.reserve(kDnsLengthSize);
   writeDnsHeader(request, header);
@@ -152,9 +157,11 @@ void DNSClientExit() { DNSClientDisable(); }
 
 int32_t DNSRequest(uint32_t flags, const IAddress* server, uint32_t timeoutMs, const char* name,
                    uint16_t type, uint16_t recordClass, uint32_t bufferSize, uint8_t* buffer) {
+  uint16_t identifier = 0;
+  VTX_TRY(drawIdentifier(identifier));
   std::array<uint8_t, kSmallestBuffer> storage;
   Writer request{storage};
-  writeRequest(request, flags, {name, type, recordClass});
+  writeRequest(request, flags, identifier, {name, type, recordClass});
   VTX_TRY(request.error());
   if (bufferSize < kSmallestBuffer) return DSMakeError(ERR_INSUFFICIENT_BUFFER);
   if (!hasAny(flags, DNS_REQUEST_UDP | DNS_REQUEST_TCP) || server->length != kIPv4Length)

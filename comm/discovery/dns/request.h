@@ -16,7 +16,8 @@ VTX_API void DNSClientExit();
 // Asks one IPv4 server; the time-out is that of UDP. The buffer has at least 514 bytes and receives
 // the reply in TCP form. Of a larger reply it receives the start, with ERR_INSUFFICIENT_BUFFER.
 // A server that is silent gives ERR_CONNECTION_TIMED_OUT, one that is not there
-// ERR_UNREACHABLE_SERVER, and one that answers another question ERR_INVALID_RESPONSE.
+// ERR_UNREACHABLE_SERVER, and one that answers another question ERR_INVALID_RESPONSE. Each query
+// carries a random identifier, which its reply must repeat; the random source may fail too.
 VTX_API int32_t DNSRequest(uint32_t flags, const IAddress* server, uint32_t timeoutMs,
                            const char* name, uint16_t type, uint16_t recordClass,
                            uint32_t bufferSize, uint8_t* buffer);

@@ -80,6 +80,27 @@ TEST_F(DnsLookups, FindTheTargetsOfAService) {
   EXPECT_EQ(find("krtl", std::string(250, 'd')), ERR_ILLEGAL_DS_NAME);
 }
 
+TEST_F(DnsLookups, FindTheNameServersOfADomain) {
+  // The name server gives no addresses along with its records, which name ns1 and ns2.example.com.
+  serve(
+      "dns-rr=example.com,2,036e7331076578616d706c6503636f6d00\n"
+      "dns-rr=example.com,2,036e7332076578616d706c6503636f6d00\n"
+      "host-record=ns1.example.com,10.0.0.53\nhost-record=ns2.example.com,10.0.0.54,2001:db8::"
+      "54\n");
+  AddressLookup lookup{path, 8};
+  ASSERT_EQ(lookup.nameServers("Example.COM."), 0);
+  addresses.assign(lookup.addresses().begin(), lookup.addresses().end());
+  count = size32(addresses);
+  EXPECT_THAT(found(), UnorderedElementsAre("10.0.0.53 port 0 rank 0/0 flags 0",
+                                            "10.0.0.54 port 0 rank 0/0 flags 0",
+                                            "2001:db8::54 port 0 rank 0/0 flags 0"));
+  EXPECT_THAT(questions(),
+              UnorderedElementsAre("NS Example.COM", "ANY ns1.example.com", "ANY ns2.example.com"));
+
+  EXPECT_EQ(lookup.nameServers("none.example.org."), ERR_NO_SUCH_ENTRY);
+  EXPECT_EQ(lookup.addresses().size(), 3U);
+}
+
 TEST_F(DnsLookups, FetchALargeAnswerOverTcp) {
   std::string records;
   for (int host = 1; host <= 200; ++host)

@@ -82,6 +82,22 @@ TEST(DnsCodec, RefusesHostileNames) {
   }
 }
 
+// Length bytes 0x40 to 0xBF mark reserved and extended labels, never labels of 64 to 191 bytes,
+// whether they start the name or follow a label, in a name that is read or stepped over.
+TEST(DnsCodec, RefusesLabelsOfTheReservedTypes) {
+  for (const uint8_t length : {0x40, 0x41, 0x7F, 0x80, 0xBF}) {
+    for (Bytes wire : {Bytes{}, wireName({"a"}).slice(0, 2)}) {
+      wire.u8(length).fill(length, 'x').u8(0);
+      const uint8_t* cursor = wire.data();
+      const uint8_t* end = wire.data() + wire.size();
+      char text[256];
+      EXPECT_EQ(WGetDomainName(&cursor, end, wire.data(), text), ERR_INVALID_REQUEST) << wire;
+      EXPECT_EQ(WSkipDomainName(&cursor, end), ERR_INVALID_REQUEST) << wire;
+      EXPECT_EQ(cursor, wire.data());
+    }
+  }
+}
+
 TEST(DnsCodec, WalksAReplyWithAFarPointer) {
   Bytes message = replyWith(1, 0, 0).raw(record(hex("0161 c12c"), 16, hex("010203"), 3));
   const size_t recordEnd = message.size();
@@ -133,7 +149,7 @@ TEST(DnsAnswers, TakesOnlyWhatBelongsToTheServiceAndRefusesEveryCut) {
                             .raw(record(wireName({"One"}), 1, hex("0a000001")));
   Vector<ServiceTarget> targets;
   Vector<IAddress> addresses;
-  ASSERT_EQ(extractServiceAddresses(message, "S.", targets, addresses), 0);
+  ASSERT_EQ(extractTargetAddresses(message, DNS_TYPE_SRV, "S.", targets, addresses), 0);
   ASSERT_EQ(targets.size(), 2U);
   EXPECT_TRUE(targets[0].hasAddress);
   EXPECT_FALSE(targets[1].hasAddress);
@@ -143,7 +159,38 @@ TEST(DnsAnswers, TakesOnlyWhatBelongsToTheServiceAndRefusesEveryCut) {
   EXPECT_EQ(ipText({addresses[0].address, addresses[0].length}), "10.0.0.1");
 
   for (size_t size = 0; size < message.size(); ++size)
-    EXPECT_EQ(extractServiceAddresses(message.slice(0, size), "s.", targets, addresses),
+    EXPECT_EQ(
+        extractTargetAddresses(message.slice(0, size), DNS_TYPE_SRV, "s.", targets, addresses),
+        ERR_INVALID_REQUEST);
+}
+
+TEST(DnsAnswers, TakesTheNameServersOfTheDomainAndOfThoseBelowIt) {
+  const Bytes message = replyWith(4, 3, 3)
+                            .raw(record(kAsked, 2, wireName({"ns1", "s"})))
+                            .raw(record(wireName({"sub", "s"}), 2, wireName({"ns2"})))
+                            .raw(record(wireName({"xs"}), 2, wireName({"ns3"})))
+                            .raw(record(kAsked, 33, hex("0001 0002 0003").raw(wireName({"ns4"}))))
+                            .raw(record(wireName({"S"}), 2, wireName({"NS1", "S"})))
+                            .raw(record(wireName({"s\.s"}), 2, wireName({"ns5"})))
+                            .raw(record(wireName({"other"}), 2, wireName({"ns6"})))
+                            .raw(record(wireName({"s"}), 2, wireName({"ns7"})))
+                            .raw(record(wireName({"ns1", "s"}), 1, hex("0a000001")))
+                            .raw(record(wireName({"ns2"}), 28, pattern(16)));
+  Vector<ServiceTarget> targets;
+  Vector<IAddress> addresses;
+  ASSERT_EQ(extractTargetAddresses(message, DNS_TYPE_NS, "s.", targets, addresses), 0);
+  Texts hosts;
+  for (const ServiceTarget& target : targets) hosts.emplace_back(target.host.data());
+  EXPECT_THAT(hosts, testing::ElementsAre("ns1.s.", "ns2."));
+  ASSERT_EQ(addresses.size(), 2U);
+  for (const IAddress& address : addresses)
+    EXPECT_EQ(std::tuple(address.port, address.priority, address.weight), std::tuple(0, 0, 0));
+  EXPECT_EQ(ipText({addresses[0].address, addresses[0].length}), "10.0.0.1");
+  EXPECT_EQ(addresses[1].length, 16);
+  EXPECT_TRUE(targets[0].hasAddress && targets[1].hasAddress);
+
+  for (size_t size = 0; size < message.size(); ++size)
+    EXPECT_EQ(extractTargetAddresses(message.slice(0, size), DNS_TYPE_NS, "s.", targets, addresses),
               ERR_INVALID_REQUEST);
 }
 
@@ -240,7 +287,7 @@ TEST_F(DnsRequests, TakeOnlyTheAnswerOfTheServerThatWasAsked) {
   PlayedServer impostor{"127.0.0.2"};
   std::future<int32_t> result = start(server);
   const Bytes query = server.receive();
-  EXPECT_EQ(query, hex("0001 0100 0001 0000 0000 0000 017300 0021 0001"));
+  EXPECT_EQ(query.slice(2), hex("0100 0001 0000 0000 0000 017300 0021 0001"));
   impostor.client = server.client;
   impostor.send(answered(query, 3));
   server.send(answered(query));
@@ -249,8 +296,9 @@ TEST_F(DnsRequests, TakeOnlyTheAnswerOfTheServerThatWasAsked) {
 
   // Without TCP a truncated reply has to do.
   result = start(server, DNS_REQUEST_UDP);
-  EXPECT_EQ(server.receive().slice(0, 4), hex("0002 0000"));
-  server.send(hex("0002 8200").raw(query.slice(4)));
+  const Bytes plain = server.receive();
+  EXPECT_EQ(plain.slice(2, 2), hex("0000"));
+  server.send(plain.slice(0, 2).raw(hex("8200")).raw(query.slice(4)));
   EXPECT_EQ(result.get(), 0);
 }
 
@@ -268,6 +316,26 @@ TEST_F(DnsRequests, RefuseTheAnswerToAnotherQuestion) {
     server.send(answered(server.receive()).slice(0, size));
     EXPECT_EQ(result.get(), ERR_INVALID_RESPONSE) << size;
   }
+}
+
+// An identifier that follows from the last one would let a forger answer before the server does.
+TEST_F(DnsRequests, CarryIdentifiersThatCannotBeForeseen) {
+  PlayedServer server{"127.0.0.1"};
+  std::vector<uint16_t> steps;
+  uint16_t last = 0;
+  for (int query = 0; query < 4; ++query) {
+    std::future<int32_t> result = start(server);
+    Bytes guessed = answered(server.receive());
+    const uint16_t identifier = static_cast<uint16_t>(guessed[0] << 8 | guessed[1]);
+    if (query > 0) steps.push_back(static_cast<uint16_t>(identifier - last));
+    last = identifier;
+
+    guessed[0] = static_cast<uint8_t>((identifier + 1) >> 8);
+    guessed[1] = static_cast<uint8_t>(identifier + 1);
+    server.send(guessed);
+    EXPECT_EQ(result.get(), ERR_INVALID_RESPONSE) << query;
+  }
+  EXPECT_THAT(steps, testing::Not(testing::Each(1)));
 }
 
 TEST_F(DnsRequests, NeedTheWholeReplyOverTcp) {
