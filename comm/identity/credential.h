@@ -15,6 +15,14 @@ class VTX_CLASS ICredential {
 
 namespace vtx {
 
+// The base of the credentials that the library makes itself. Only these does the stop let go of:
+// a host's or a module's may lie in code that is unloaded by then.
+class LibraryCredential : public ICredential {};
+
+inline bool isLibraryCredential(ICredential* credential) {
+  return dynamic_cast<LibraryCredential*>(credential) != nullptr;
+}
+
 struct UnuseCredential {
   void operator()(ICredential* credential) const { credential->unuse(); }
 };

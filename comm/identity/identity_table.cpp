@@ -26,6 +26,12 @@ struct Identity {
   bool ending = false;
   ModuleSlots holders;
   CredentialReference credential;
+  bool libraryCredential = false;  // and so one that the stop may let go of
+
+  void hold(ICredential* given) {
+    credential = useCredential(given);
+    libraryCredential = isLibraryCredential(given);
+  }
 };
 
 struct IdentityTable {
@@ -117,8 +123,16 @@ int32_t startIdentityTable() {
   return allocated(table);
 }
 
+// The identities that are left go with the table, but of their credentials only the library's own:
+// the code of any other may be unloaded by now.
 void stopIdentityTable() {
   const Owned<IdentityTable> stopped{std::exchange(table, nullptr)};
+  if (stopped) {
+    for (const Owned<Identity>& identity : stopped->entries) {
+      if (identity && !identity->libraryCredential)
+        static_cast<void>(identity->credential.release());
+    }
+  }
   identityLock.destroy();
 }
 
@@ -136,7 +150,7 @@ int32_t NCAddIdentity(OVP_ModHandle_t* module, uint32_t kind, ICredential* crede
   VTX_TRY(identity->holders.acquire(module, slot));
   identity->creationTime = TMTime();
   identity->kind = kind;
-  identity->credential = useCredential(credential);
+  identity->hold(credential);
 
   const Lock lock{identityLock};
   if (table == nullptr) return DSMakeError(ERR_SYSTEM_FAILURE);
@@ -149,7 +163,7 @@ int32_t NCAddIdentity(OVP_ModHandle_t* module, uint32_t kind, ICredential* crede
 
 int32_t NCUpdateIdentity(IdentityHandle handle, ICredential* credential) {
   return withIdentity(handle, [&](Identity& identity) {
-    identity.credential = useCredential(credential);
+    identity.hold(credential);
     return 0;
   });
 }

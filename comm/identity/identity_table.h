@@ -59,7 +59,7 @@ namespace vtx {
 constexpr int32_t kNoIdentity = -1;
 
 [[nodiscard]] int32_t startIdentityTable();
-// Frees the remaining identities and drops their credentials.
+// Frees the remaining identities, and drops their credentials where those are the library's own.
 void stopIdentityTable();
 
 }  // namespace vtx

@@ -19,7 +19,7 @@ using OxkReference = std::unique_ptr<oxk::IOxkCred, ReleaseOxkCredential>;
 
 // The credential of a directory identity: a copy of its identity blob (see identity_blob.h) and
 // perhaps a credential of the RCT modules. It never changes, so threads share it without a lock.
-class VTX_CLASS BACredential final : public ICredential {
+class VTX_CLASS BACredential final : public vtx::LibraryCredential {
  public:
   // Starts with one reference. When memory runs out `new` gives null, or an object whose blob has
   // the size 0.

@@ -10,8 +10,8 @@
 
 /* Connects to an address, or for NULL to the server in this process. Moving to another server
  * forgets the current entry, the open stream and the pending iteration. When no connection can be
- * made the context is left without one, and the result may be a positive errno value.
- * ERR_CANNOT_GO_REMOTE when the context is confined to the server in this process. */
+ * made the context is left without one: ERR_REMOTE_FAILURE when the server refuses or its host is
+ * unreachable. ERR_CANNOT_GO_REMOTE when the context is confined to the server in this process. */
 VTX_API int32_t DDCConnectToAddress(ContextHandle context, uint32_t flags, TransportType type,
                                     uint32_t length, const void* address);
 

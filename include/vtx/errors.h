@@ -2,8 +2,9 @@
  *
  * A function that returns int32_t gives 0 for success and one of these negative codes for failure,
  * unless it says otherwise. What a server answers is passed on unchanged, so any of them can come
- * from a call that sends a request. A socket error that has no code here comes back as its positive
- * errno value. */
+ * from a call that sends a request. A socket error becomes one of these codes too: a server that
+ * refuses, or whose host is unreachable, is ERR_REMOTE_FAILURE, and an error without a code of its
+ * own ERR_OS_ERROR. */
 #pragma once
 
 enum {

@@ -1,5 +1,4 @@
 // Many threads at once on shared connections, while the servers restart and the checker runs.
-#include <cerrno>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -44,11 +43,9 @@ std::u16string readerName(int thread) {
   return std::u16string{kParents[thread % 3]} + u"\\CN=Reader" + widen(std::to_string(thread));
 }
 
-// The errors of a call to a server that went away or has just come back. A refused connection
-// comes back as the socket's own error.
+// The errors of a call to a server that went away or has just come back.
 bool restartExplains(int32_t error) {
   switch (error) {
-    case ECONNREFUSED:
     case ERR_TRANSPORT_FAILURE:
     case ERR_ALL_REFERRALS_FAILED:
     case ERR_REMOTE_FAILURE:

@@ -2,6 +2,7 @@
 
 #include "comm/connection/properties.h"
 #include "comm/transport/parameters.h"
+#include "config/host/error_mapping.h"
 
 namespace vtx {
 namespace {
@@ -26,7 +27,9 @@ ConnectionUse::~ConnectionUse() {
 int32_t ConnectionUse::exchange(uint8_t function, Fragments request, Fragments reply,
                                 uint32_t* replyLength) const {
   VTX_TRY(error_);
-  return requestOn(connection_, tls_ ? &*tls_ : nullptr, function, request, reply, replyLength);
+  const int32_t result =
+      requestOn(connection_, tls_ ? &*tls_ : nullptr, function, request, reply, replyLength);
+  return forContext_ ? asDirectoryError(result) : result;
 }
 
 }  // namespace vtx

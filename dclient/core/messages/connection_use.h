@@ -8,17 +8,20 @@
 namespace vtx {
 
 // A context's connection, with the context's time-out and TLS settings, for the packets of one
-// scope. Everything that a context sends goes through one of these.
+// scope. Everything that a context sends goes through one of these, and fails with a directory
+// error.
 class ConnectionUse {
  public:
   explicit ConnectionUse(const DContext& context);
-  // A connection as it stands, for the calls that are given no context.
-  explicit ConnectionUse(ConnHandle connection) : connection_(connection) {}
+  // A connection as it stands, for the calls that are given no context. They fail as the
+  // connection layer does, with errno values too.
+  explicit ConnectionUse(ConnHandle connection) : connection_(connection), forContext_(false) {}
   ConnectionUse(const ConnectionUse&) = delete;
   ConnectionUse& operator=(const ConnectionUse&) = delete;
   ~ConnectionUse();
 
-  // One packet each way, as NCRequest.
+  // One packet each way, as NCRequest, but for a context with directory errors in place of errno
+  // values.
   [[nodiscard]] int32_t exchange(uint8_t function, Fragments request, Fragments reply,
                                  uint32_t* replyLength) const;
 
@@ -27,6 +30,7 @@ class ConnectionUse {
   uint32_t timeOut_ = 0;
   std::optional<TlsDemand> tls_;
   int32_t error_ = 0;
+  bool forContext_ = true;
 };
 
 }  // namespace vtx

@@ -4,6 +4,7 @@
 
 #include "comm/connection/costs.h"
 #include "comm/discovery/name_services.h"
+#include "config/host/error_mapping.h"
 #include "dclient/core/names/tuned_names.h"
 #include "dclient/core/resolve/address_list.h"
 #include "dclient/core/resolve/walk_pack.h"
@@ -63,8 +64,8 @@ int32_t DCGetStartingAddresses(WALKPACK* pack, uint32_t bufferSize, uint32_t* co
   VTX_TRY(toLocal(kServiceNameConversion, name.data(), localName));
 
   uint32_t needed = 0;
-  VTX_TRY(NCGetNameServiceAddresses(NAME_SERVICE_DIRECTORY, localName.data(), bufferSize, &needed,
-                                    count, buffer));
+  VTX_TRY(asDirectoryError(NCGetNameServiceAddresses(NAME_SERVICE_DIRECTORY, localName.data(),
+                                                     bufferSize, &needed, count, buffer)));
   setCosts({static_cast<NCADDRESS*>(buffer), *count});
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "comm/discovery/dns/referral.h"
 #include "comm/transport/local_referral.h"
 #include "comm/transport/protocol_list.h"
+#include "config/host/error_mapping.h"
 #include "dclient/core/context/connection.h"
 #include "dclient/core/context/pending.h"
 #include "dclient/core/context/properties.h"
@@ -91,8 +92,8 @@ int32_t openConnection(DContext& context, uint32_t flags, const Target& target) 
   }
 
   ConnHandle connection = VTX_NO_HANDLE;
-  const int32_t error = NCConnect(context.module, wanted, identity, target.type, target.length,
-                                  target.bytes, &connection);
+  const int32_t error = asDirectoryError(NCConnect(context.module, wanted, identity, target.type,
+                                                   target.length, target.bytes, &connection));
   reportConnect(target, error);
   VTX_TRY(error);
   context.connection = connection;
@@ -115,7 +116,8 @@ int32_t connectDirectly(ContextHandle handle, uint32_t flags, const Target& targ
 }
 
 int32_t lookUp(const AddressView& name, Owned<Referral>& addresses) {
-  return DNSNetRefToVTXReferral(size32(name.bytes), name.bytes.data(), OutPointer{addresses});
+  return asDirectoryError(
+      DNSNetRefToVTXReferral(size32(name.bytes), name.bytes.data(), OutPointer{addresses}));
 }
 
 bool holdsDNSName(const Referral* referral) {

@@ -1,6 +1,7 @@
 #include "dclient/ops/servers/connections.h"
 
 #include "comm/connection/properties.h"
+#include "config/host/error_mapping.h"
 #include "dclient/auth/authenticate.h"
 #include "dclient/core/context/connection.h"
 #include "dclient/core/context/properties.h"
@@ -76,7 +77,7 @@ int32_t DCGetConnectionDN(ContextHandle context, int32_t connectionNumber, void*
     VTX_TRY(NCGetConnectionInfo(connection, &connectionNumber, nullptr, nullptr, nullptr));
   }
   uint32_t entryID = VTX_NO_ID;
-  VTX_TRY(NCGetConnectionEntryID(connection, connectionNumber, &entryID));
+  VTX_TRY(asDirectoryError(NCGetConnectionEntryID(connection, connectionNumber, &entryID)));
 
   const ScopedEntry currentEntry{context};
   VTX_TRY(DCSetContextEntryID(context, entryID));

@@ -1,6 +1,7 @@
 #include "dclient/ops/servers/trees.h"
 
 #include "comm/discovery/name_services.h"
+#include "config/host/error_mapping.h"
 #include "dclient/core/context/properties.h"
 #include "dclient/core/messages/request.h"
 #include "dclient/core/messages/result_area.h"
@@ -83,7 +84,7 @@ int32_t DCListDirectoriesToCB(ContextHandle context, const void* pattern, DCTree
   Listing listing{context, callback, user};
   const int32_t result = NCGetAvailableNameServicesToCB(NAME_SERVICE_DIRECTORY, localPattern,
                                                         Listing::onService, &listing);
-  return listing.result != 0 ? listing.result : result;
+  return listing.result != 0 ? listing.result : asDirectoryError(result);
 }
 
 int32_t DCListDirectoriesToBuffer(ContextHandle context, const void* pattern, uint32_t size,

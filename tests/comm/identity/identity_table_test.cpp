@@ -13,13 +13,16 @@ namespace {
 
 using testing::ElementsAre;
 
-struct CountedCredential : ICredential {
+template <class Base>
+struct Counted : Base {
   void use() override { EXPECT_FALSE(references++ == 0 && released); }
   void unuse() override { released = --references == 0; }
 
   std::atomic<int> references = 0;
   std::atomic<bool> released = false;
 };
+// One of a host's own, say.
+using CountedCredential = Counted<ICredential>;
 
 OVP_ModHandle_t* module(uintptr_t number) { return reinterpret_cast<OVP_ModHandle_t*>(number); }
 
@@ -126,10 +129,19 @@ TEST_F(Identities, ThatAreDefaultsLastUntilTheStop) {
   EXPECT_THAT(listed(), ElementsAre(0, 6, 7));
 
   stop();
-  EXPECT_EQ(credential.references, 0);
+  EXPECT_EQ(credential.references, 1);
   EXPECT_EQ(openDefault(1), ERR_INVALID_IDENTITY);
   IdentityHandle handle = VTX_NO_HANDLE;
   EXPECT_NE(NCAddIdentity(module(1), 0, nullptr, &handle), 0);
+}
+
+TEST_F(Identities, LetGoOfTheLibrarysOwnCredentialsAtTheStopButOfNoOthers) {
+  Counted<LibraryCredential> own;
+  add(&credential);
+  ASSERT_EQ(NCUpdateIdentity(add(), &own), 0);
+  stop();
+  EXPECT_EQ(credential.references, 1);
+  EXPECT_EQ(own.references, 0);
 }
 
 TEST_F(Identities, HoldOneReferenceToTheirCredential) {

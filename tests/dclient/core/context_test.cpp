@@ -310,7 +310,7 @@ TEST_F(Contexts, ConnectToTheFirstAddressOfAReferralThatAnswersWithTcpFirst) {
   };
   const Bytes dead = Bytes{}.u32(TRANSPORT_TCP).counted(nowhere).align();
   EXPECT_EQ(connectTo(Bytes{}.u32(0)), ERR_INVALID_TRANSPORT);
-  EXPECT_EQ(connectTo(Bytes{}.u32(1).raw(dead)), ECONNREFUSED);
+  EXPECT_EQ(connectTo(Bytes{}.u32(1).raw(dead)), ERR_REMOTE_FAILURE);
   EXPECT_EQ(connectTo(Bytes{}.u32(2).raw(dead).raw(dead)), ERR_ALL_REFERRALS_FAILED);
 
   ASSERT_EQ(connectTo(Bytes{}
@@ -324,6 +324,50 @@ TEST_F(Contexts, ConnectToTheFirstAddressOfAReferralThatAnswersWithTcpFirst) {
   PeerAddress peer;
   ASSERT_EQ(peer.readFrom(findContext(context)->connection), 0);
   EXPECT_EQ(peer.view().type, TRANSPORT_TCP);
+}
+
+// Each of the calls that open connections, at a server whose port has just closed.
+TEST_F(Contexts, TellOfARefusedConnectionByADirectoryError) {
+  WrqServer server;
+  const Bytes address = server.address();
+  const Bytes referral = Bytes{}.words({1, TRANSPORT_TCP}).counted(address).align();
+  const ContextHandle sharer = newContext();
+  ASSERT_EQ(DDCLoginAsPublic(context), 0);
+
+  struct Case {
+    const char* name;
+    std::function<int32_t()> call;
+    int32_t result;
+  };
+  // The login wants a connection that no other context shares, the authentication one that is
+  // the identity's: both have to connect anew.
+  const Case cases[] = {
+      {"to an address",
+       [&] {
+         return DDCConnectToAddress(context, CTX_CONNECT_FRESH, TRANSPORT_TCP, address.size(),
+                                    address.data());
+       },
+       ERR_REMOTE_FAILURE},
+      {"to a referral",
+       [&] {
+         return DDCConnectToReferral(context, CTX_CONNECT_FRESH,
+                                     reinterpret_cast<const Referral*>(referral.data()));
+       },
+       ERR_REMOTE_FAILURE},
+      {"login", [&] { return DDCLogin(context, "secret"); }, ERR_REMOTE_FAILURE},
+      {"authentication", [&] { return DDCAuthenticateConnection(context); }, ERR_REMOTE_FAILURE},
+      {"resolve", [&] { return DDCResolveName(context, 0, "CN=Admin.O=Tree"); },
+       ERR_ALL_REFERRALS_FAILED},
+      {"to a server by name", [&] { return DDCConnectToServerByName(context, "CN=DS.O=Tree"); },
+       ERR_ALL_REFERRALS_FAILED},
+  };
+  for (const Case& each : cases) {
+    server.start();
+    ASSERT_EQ(connect(context, server), 0);
+    ASSERT_EQ(connect(sharer, server), 0);
+    server.stop();
+    EXPECT_EQ(each.call(), each.result) << each.name;
+  }
 }
 
 }  // namespace
