@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "dsutil/number.h"
 #include "vtx/types.h"
 
 namespace vtx {
@@ -19,8 +20,6 @@ enum class WRQFunction : uint8_t {
   NegotiatePacketSize = 98,
   DirectoryServices = 104,
 };
-
-constexpr uint8_t number(WRQFunction function) { return static_cast<uint8_t>(function); }
 
 using Fragments = std::span<const NCFRAGMENT>;
 

@@ -2,15 +2,12 @@
 #pragma once
 
 #include "dclient/core/messages/connection_use.h"
+#include "dsutil/number.h"
 
 namespace vtx {
 
 // The first byte of a WRQFunction::DirectoryServices request.
 enum class DirectorySubfunction : uint8_t { Ping = 1, Fragment = 2 };
-
-constexpr uint8_t number(DirectorySubfunction subfunction) {
-  return static_cast<uint8_t>(subfunction);
-}
 
 // What stands before the data of a reply packet: its length and the message's handle.
 constexpr uint32_t kReplyPacketHeaderSize = 8;

@@ -2,6 +2,7 @@
 
 #include "dclient/core/messages/request.h"
 #include "dsutil/lists/id_list.h"
+#include "dsutil/number.h"
 #include "dsutil/output.h"
 
 using namespace vtx;
@@ -21,8 +22,6 @@ enum class Function : uint32_t {
   GetTraceStatus = 1014,
   ReadSchemaSyncList = 1027,
 };
-
-constexpr uint32_t number(Function function) { return static_cast<uint32_t>(function); }
 
 constexpr uint32_t kSmallSize = 32;
 constexpr uint32_t kSkulkActionSize = 542;

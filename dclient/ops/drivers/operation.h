@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dsutil/number.h"
+
 namespace vtx {
 
 // The first word of a VRSetOperation or VRGetOperation request.
@@ -14,7 +16,5 @@ enum class DriverOperation : uint32_t {
   MigrateApplication = 7,
   ClearReplicationFilter = 8,
 };
-
-constexpr uint32_t number(DriverOperation operation) { return static_cast<uint32_t>(operation); }
 
 }  // namespace vtx

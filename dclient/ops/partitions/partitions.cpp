@@ -5,6 +5,7 @@
 #include "dclient/core/messages/request.h"
 #include "dclient/core/resolve/resolve.h"
 #include "dsutil/names/espec.h"
+#include "dsutil/number.h"
 
 using namespace vtx;
 
@@ -88,7 +89,7 @@ int32_t DCReceiveAllUpdates(ContextHandle context, const void* serverDN) {
   VTX_TRY(DCNameToID(context, RESOLVE_ENTRY_ID, serverDN));
   Request request{context, Verb::PartitionFunction, kWordsSize};
   request.version(0)
-      .u32(static_cast<uint32_t>(PartitionFunction::ReceiveAllUpdates))
+      .u32(number(PartitionFunction::ReceiveAllUpdates))
       .u32(partition.savedID())
       .entryID();
   return request.send(kNoReply);
@@ -96,5 +97,5 @@ int32_t DCReceiveAllUpdates(ContextHandle context, const void* serverDN) {
 
 int32_t DCSendAllUpdates(ContextHandle context) {
   return sendForPartition(context, Verb::PartitionFunction, 0,
-                          static_cast<uint32_t>(PartitionFunction::SendAllUpdates));
+                          number(PartitionFunction::SendAllUpdates));
 }
