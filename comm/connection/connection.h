@@ -26,7 +26,7 @@ struct CONNECTION {
   static constexpr uint32_t kDefaultExpirationSeconds = 7800;
 
   bool has(uint32_t anyOf) const { return vtx::hasAny(flags, anyOf); }
-  void markBroken() { flags |= vtx::CONN_UNUSABLE | vtx::CONN_BROKEN; }
+  void markBroken() { flags |= CONN_UNUSABLE | CONN_BROKEN; }
 
   bool isStream() const { return vtx::isStream(type); }
   // It stands for a connection that the host's own server has, and carries no traffic.

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-namespace vtx {
-
 enum : uint32_t {
   // No new request, share or reuse; the connection ends once no module holds it.
   CONN_UNUSABLE = 0x1,
@@ -44,5 +42,3 @@ enum : uint32_t {
   CONNECT_NEVER_REUSE = 0x8000,
   CONNECT_DESPITE_BAD_ADDRESS = 0x80000,
 };
-
-}  // namespace vtx

@@ -7,7 +7,9 @@
 namespace vtx {
 namespace {
 
-enum : uint8_t { OPTION_EXTENDED_DATAGRAMS = 0x01, OPTION_SIGNING = 0x02, OPTIONS_COMPARED = 0x0F };
+constexpr uint8_t kOptionExtendedDatagrams = 0x01;
+constexpr uint8_t kOptionSigning = 0x02;
+constexpr uint8_t kOptionsCompared = 0x0F;
 
 struct Terms {
   uint32_t packetSize = 0;
@@ -27,7 +29,7 @@ int32_t propose(CONNECTION& connection, const Terms& ours, Terms& theirs) {
   const NCFRAGMENT request{proposal.data(), size32(proposal)};
   const NCFRAGMENT reply{answer.data(), size32(answer)};
   uint32_t length = 0;
-  connection.request.function = WRQ_NEGOTIATE;
+  connection.request.function = number(WRQFunction::Negotiate);
   VTX_TRY(ConnRequest(&connection, 1, &request, 1, &reply, &length, true));
 
   // What a short answer leaves out reads as 0.
@@ -40,11 +42,11 @@ int32_t propose(CONNECTION& connection, const Terms& ours, Terms& theirs) {
 // The client asks for no option, and takes up whichever the server wants.
 int32_t agree(CONNECTION& connection, Terms& ours, Terms& theirs) {
   VTX_TRY(propose(connection, ours, theirs));
-  if (hasAny(ours.options ^ theirs.options, OPTIONS_COMPARED)) {
+  if (hasAny(ours.options ^ theirs.options, kOptionsCompared)) {
     ours.options |= theirs.options;
     VTX_TRY(propose(connection, ours, theirs));
   }
-  connection.flags |= bitsIf(hasAny(ours.options, OPTION_SIGNING), CONN_SIGNING);
+  connection.flags |= bitsIf(hasAny(ours.options, kOptionSigning), CONN_SIGNING);
   return 0;
 }
 
@@ -65,8 +67,7 @@ int32_t negotiateDatagrams(CONNECTION& connection) {
   Terms theirs;
   VTX_TRY(agree(connection, ours, theirs));
   connection.maxPacketSize = std::clamp(theirs.packetSize, kSmallestPacketSize, ours.packetSize);
-  connection.flags |=
-      bitsIf(!hasAny(ours.options, OPTION_EXTENDED_DATAGRAMS), CONN_BASIC_DATAGRAMS);
+  connection.flags |= bitsIf(!hasAny(ours.options, kOptionExtendedDatagrams), CONN_BASIC_DATAGRAMS);
   return 0;
 }
 

@@ -386,7 +386,7 @@ int32_t GetBroadcastMessage(CONNECTION* connection) {
   std::array<uint8_t, 256> message;
   const NCFRAGMENT request{getMessage.data(), size32(getMessage)};
   const NCFRAGMENT reply{message.data(), size32(message)};
-  connection->request.function = WRQ_MESSAGE_SERVICES;
+  connection->request.function = number(WRQFunction::MessageServices);
   const bool fetched = ConnRequest(connection, 1, &request, 1, &reply, nullptr, false) == 0;
   const int32_t result = fetched ? 0 : DSMakeError(ERR_REMOTE_FAILURE);
 

@@ -2,22 +2,23 @@
 
 #include <span>
 
+#include "dsutil/number.h"
 #include "vtx/types.h"
 
 namespace vtx {
 
 // What a WRQ request asks the server for.
-enum WRQFunction : uint8_t {
-  WRQ_MESSAGE_SERVICES = 21,
-  WRQ_STATION_SERVICES = 23,
-  WRQ_FIND_EXTENSION = 36,
-  WRQ_CALL_EXTENSION = 37,
-  WRQ_CLOSE_FILE = 66,
-  WRQ_READ_FILE = 72,
-  WRQ_WRITE_FILE = 73,
-  WRQ_NEGOTIATE = 97,
-  WRQ_NEGOTIATE_PACKET_SIZE = 98,
-  WRQ_DIRECTORY_SERVICES = 104,
+enum class WRQFunction : uint8_t {
+  MessageServices = 21,
+  StationServices = 23,
+  FindExtension = 36,
+  CallExtension = 37,
+  CloseFile = 66,
+  ReadFile = 72,
+  WriteFile = 73,
+  Negotiate = 97,
+  NegotiatePacketSize = 98,
+  DirectoryServices = 104,
 };
 
 using Fragments = std::span<const NCFRAGMENT>;

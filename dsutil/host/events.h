@@ -55,8 +55,6 @@ VTX_API void EVAlertNotEquivalentToMe();
 VTX_API void EVAlertRegisterNameService();
 VTX_API void EVAlertUnRegisterNameService();
 
-namespace vtx {
-
 // The events that the library reports or asks about.
 enum EventType : uint32_t {
   EVENT_LIMBER = 36,
@@ -66,6 +64,8 @@ enum EventType : uint32_t {
   EVENT_CONN_TRACE = 210,
   EVENT_CHANGE_CONFIG_PARM = 211,
 };
+
+namespace vtx {
 
 inline bool eventWanted(EventType type) { return EVCheckEventRegistration(type) == 0; }
 

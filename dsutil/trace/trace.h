@@ -15,8 +15,6 @@ VTX_API int32_t DBTraceEx(uint32_t tag, uint32_t level, const char* format, ...)
 VTX_API int32_t DDSVTrace(uint32_t tag, const char* format, va_list arguments);
 VTX_API int32_t DDSVTraceEx(uint32_t tag, uint32_t level, const char* format, va_list arguments);
 
-namespace vtx {
-
 // The component that a line comes from, named as DCLIENTDEBUGTAGS names it.
 enum TraceTag : uint32_t {
   TAG_AUTH = 26,
@@ -78,6 +76,8 @@ enum TraceTag : uint32_t {
   TAG_SRDT = 240,
   TAG_RCT = 271,
 };
+
+namespace vtx {
 
 // A line is written when its level is at most the one chosen with DCLIENTDEBUGLEVEL.
 enum class TraceLevel : uint32_t {

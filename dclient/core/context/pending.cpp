@@ -20,7 +20,7 @@ int32_t checkOpen(const DContext::Stream& stream) {
 int32_t closeFile(const ConnectionUse& connection, uint32_t file) {
   std::array<uint8_t, kCloseFileSize> bytes;
   const NCFRAGMENT request = fragmentOf(Writer{bytes}.u8(0).be16(0).u32(file).written());
-  return connection.exchange(WRQ_CLOSE_FILE, {&request, 1}, {}, nullptr);
+  return connection.exchange(number(WRQFunction::CloseFile), {&request, 1}, {}, nullptr);
 }
 
 }  // namespace

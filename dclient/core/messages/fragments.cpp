@@ -84,12 +84,12 @@ class Conversation {
   int32_t exchangePacket() {
     std::array<uint8_t, kRequestPacketHeaderSize> requestHeader;
     std::array<uint8_t, kReplyPacketHeaderSize> replyHeader{};
-    Writer{requestHeader}.u8(DIRECTORY_FRAGMENT).u32(handle_);
+    Writer{requestHeader}.u8(number(DirectorySubfunction::Fragment)).u32(handle_);
     const Packet out = request_.packet(fragmentOf(requestHeader), packetSize_);
     const Packet in = reply_.packet(fragmentOf(replyHeader), packetSize_);
     uint32_t received = 0;
-    VTX_TRY(
-        connection_.exchange(WRQ_DIRECTORY_SERVICES, out.fragments(), in.fragments(), &received));
+    VTX_TRY(connection_.exchange(number(WRQFunction::DirectoryServices), out.fragments(),
+                                 in.fragments(), &received));
     request_.advance(out.dataLength);
     if (received < replyHeader.size()) return DSMakeError(ERR_REMOTE_FAILURE);
 

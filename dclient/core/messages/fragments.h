@@ -2,11 +2,12 @@
 #pragma once
 
 #include "dclient/core/messages/connection_use.h"
+#include "dsutil/number.h"
 
 namespace vtx {
 
-// The first byte of a WRQ_DIRECTORY_SERVICES request.
-enum DirectorySubfunction : uint8_t { DIRECTORY_PING = 1, DIRECTORY_FRAGMENT = 2 };
+// The first byte of a WRQFunction::DirectoryServices request.
+enum class DirectorySubfunction : uint8_t { Ping = 1, Fragment = 2 };
 
 // What stands before the data of a reply packet: its length and the message's handle.
 constexpr uint32_t kReplyPacketHeaderSize = 8;

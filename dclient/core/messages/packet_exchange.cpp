@@ -59,8 +59,8 @@ int32_t DCWRQNegotiatePacketSize(ContextHandle handle, uint32_t proposed, uint32
   std::array<uint8_t, kPacketSizeReplySize> bytes;
   uint32_t length = 0;
   storeBE32(request.data(), proposed);
-  VTX_TRY(DCWRQRequest(handle, WRQ_NEGOTIATE_PACKET_SIZE, size32(request), request.data(),
-                       size32(bytes), &length, bytes.data()));
+  VTX_TRY(DCWRQRequest(handle, number(WRQFunction::NegotiatePacketSize), size32(request),
+                       request.data(), size32(bytes), &length, bytes.data()));
 
   Reader reply{bytes.data(), length};
   const uint32_t size = reply.be32();
@@ -76,7 +76,7 @@ int32_t NCGetConnectionEntryID(ConnHandle connection, int32_t connectionNumber, 
   const NCFRAGMENT out = fragmentOf(request);
   const NCFRAGMENT in = fragmentOf(bytes);
   uint32_t length = 0;
-  VTX_TRY(NCRequest(connection, WRQ_STATION_SERVICES, 1, &out, 1, &in, &length));
+  VTX_TRY(NCRequest(connection, number(WRQFunction::StationServices), 1, &out, 1, &in, &length));
   if (entryID == nullptr) return 0;
 
   Reader reply{bytes.data(), length};

@@ -31,7 +31,7 @@ int32_t exchangePacket(const ConnectionUse& connection, WRQFunction function, By
   const NCFRAGMENT request[] = {{packet.data(), size32(packet)}};
   const NCFRAGMENT answer[] = {{room.data(), size32(room)}};
   uint32_t length = 0;
-  VTX_TRY(connection.exchange(function, request, answer, &length));
+  VTX_TRY(connection.exchange(number(function), request, answer, &length));
   reply = Reader{room.first(length)};
   return 0;
 }
@@ -111,7 +111,7 @@ class FragmentedCall {
 
   int32_t exchange(ByteSpan room) {
     handleSlot_.set(handle_);
-    VTX_TRY(exchangePacket(connection_, WRQ_CALL_EXTENSION, sent_, room, reply_));
+    VTX_TRY(exchangePacket(connection_, WRQFunction::CallExtension, sent_, room, reply_));
     handle_ = reply_.u32();
     return reply_.errorAs(ERR_REMOTE_FAILURE);
   }
@@ -159,7 +159,7 @@ int32_t callInOnePacket(const ConnectionUse& connection, uint32_t extension, Byt
 
   std::array<uint8_t, sizeof(uint16_t) + kSingleReplyLimit> answer;
   Reader reply;
-  VTX_TRY(exchangePacket(connection, WRQ_CALL_EXTENSION, packet.written(),
+  VTX_TRY(exchangePacket(connection, WRQFunction::CallExtension, packet.written(),
                          ByteSpan{answer}.first(sizeof(uint16_t) + room.size()), reply));
   const ByteView data = reply.bytes(reply.u16());
   copyBytes(room.data(), data);
@@ -227,7 +227,8 @@ int32_t DCWRQXGetInfoByName(ContextHandle context, const char* name, uint32_t* e
 
     std::array<uint8_t, kDescriptionSize> description;
     Reader reply;
-    VTX_TRY(exchangePacket(connection, WRQ_FIND_EXTENSION, packet.written(), description, reply));
+    VTX_TRY(exchangePacket(connection, WRQFunction::FindExtension, packet.written(), description,
+                           reply));
     return getDescription(reply, extension, version, queryData);
   });
 }

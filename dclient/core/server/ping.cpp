@@ -66,15 +66,15 @@ class Ping {
  public:
   int32_t send(ContextHandle handle, uint32_t version, uint32_t fields) {
     std::array<uint8_t, kRequestSize> request;
-    Writer{request}.u8(DIRECTORY_PING).u32(version).u32(fields);
+    Writer{request}.u8(number(DirectorySubfunction::Ping)).u32(version).u32(fields);
     if (hasAny(DCContextFlags(handle), CTX_LOCAL_SERVER)) {
       // As a verb it goes without the function that the packet names.
       const ByteView verb = ByteView{request}.subspan(sizeof(uint8_t));
       return DCRequest(handle, number(Verb::Ping), size32(verb), verb.data(), size32(reply_),
                        &length_, reply_.data());
     }
-    return DCWRQRequest(handle, WRQ_DIRECTORY_SERVICES, size32(request), request.data(),
-                        size32(reply_), &length_, reply_.data());
+    return DCWRQRequest(handle, number(WRQFunction::DirectoryServices), size32(request),
+                        request.data(), size32(reply_), &length_, reply_.data());
   }
 
   Reader reply() const { return {reply_.data(), length_}; }

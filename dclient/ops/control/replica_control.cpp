@@ -2,24 +2,25 @@
 
 #include "dclient/core/messages/request.h"
 #include "dsutil/lists/id_list.h"
+#include "dsutil/number.h"
 #include "dsutil/output.h"
 
 using namespace vtx;
 
 namespace {
 
-enum : uint32_t {
-  CONTROL_SET_STATE = 9,
-  CONTROL_SET_REPLICA_STATE = 10,
-  CONTROL_ADD_SKULK_ACTION = 11,
-  CONTROL_LOCK_PARTITION = 12,
-  CONTROL_CHECK_SCHEMA_SYNC_LIST = 17,
-  CONTROL_SET_SYNC_RESTRICTIONS = 1001,
-  CONTROL_GET_SYNC_RESTRICTIONS = 1002,
-  CONTROL_READ_SERVER_LIST = 1004,
-  CONTROL_MODIFY_RING = 1008,
-  CONTROL_GET_TRACE_STATUS = 1014,
-  CONTROL_READ_SCHEMA_SYNC_LIST = 1027,
+enum class Function : uint32_t {
+  SetState = 9,
+  SetReplicaState = 10,
+  AddSkulkAction = 11,
+  LockPartition = 12,
+  CheckSchemaSyncList = 17,
+  SetSyncRestrictions = 1001,
+  GetSyncRestrictions = 1002,
+  ReadServerList = 1004,
+  ModifyRing = 1008,
+  GetTraceStatus = 1014,
+  ReadSchemaSyncList = 1027,
 };
 
 constexpr uint32_t kSmallSize = 32;
@@ -35,6 +36,8 @@ class ControlRequest : public Request {
       : Request(context, Verb::Control, size) {
     version(0).u32(flags).u32(function);
   }
+  ControlRequest(ContextHandle context, uint32_t flags, Function function, size_t size = kSmallSize)
+      : ControlRequest(context, flags, number(function), size) {}
 };
 
 int32_t sendWords(ContextHandle context, uint32_t flags, uint32_t function,
@@ -108,28 +111,28 @@ int32_t DCCntlControlState(ContextHandle context, uint32_t function, uint32_t pa
 
 int32_t DCCntlSetControlState(ContextHandle context, uint32_t partitionID,
                               const DCPARTCNTL* state) {
-  return DCCntlControlState(context, CONTROL_SET_STATE, partitionID, state);
+  return DCCntlControlState(context, number(Function::SetState), partitionID, state);
 }
 
 int32_t DCCntlLockPartition(ContextHandle context, uint32_t partitionID, const DCPARTCNTL* state) {
-  return DCCntlControlState(context, CONTROL_LOCK_PARTITION, partitionID, state);
+  return DCCntlControlState(context, number(Function::LockPartition), partitionID, state);
 }
 
 int32_t DCCntlSetReplicaState(ContextHandle context, uint32_t first, uint32_t second,
                               uint32_t third) {
-  return sendWords(context, 0, CONTROL_SET_REPLICA_STATE, {first, second, third});
+  return sendWords(context, 0, number(Function::SetReplicaState), {first, second, third});
 }
 
 int32_t DCCntlAddSkulkAction(ContextHandle context, uint32_t first, uint32_t second, uint32_t third,
                              uint32_t fourth, const void* dn) {
-  ControlRequest request{context, 0, CONTROL_ADD_SKULK_ACTION, kSkulkActionSize};
+  ControlRequest request{context, 0, Function::AddSkulkAction, kSkulkActionSize};
   request.u32(first).u32(second).u32(third).u32(fourth).dn(dn);
   return request.send(kNoReply);
 }
 
 int32_t DCCntlCheckSchemaSyncList(ContextHandle context, uint32_t id, uint32_t* first,
                                   uint32_t* second, uint32_t* third) {
-  ControlRequest request{context, 0, CONTROL_CHECK_SCHEMA_SYNC_LIST};
+  ControlRequest request{context, 0, Function::CheckSchemaSyncList};
   request.u32(id);
   VTX_TRY(request.send());
   Reader reply = request.reply();
@@ -139,40 +142,40 @@ int32_t DCCntlCheckSchemaSyncList(ContextHandle context, uint32_t id, uint32_t* 
 
 int32_t DCAuxSetSyncRestrictions(ContextHandle context, const uint32_t* ids) {
   const std::span list{ids, static_cast<size_t>(IDListLength(ids))};
-  ControlRequest request{context, 0, CONTROL_SET_SYNC_RESTRICTIONS, kSmallSize + list.size_bytes()};
+  ControlRequest request{context, 0, Function::SetSyncRestrictions, kSmallSize + list.size_bytes()};
   request.array(list);
   return request.send(kNoReply);
 }
 
 int32_t DCAuxGetSyncRestrictions(ContextHandle context, uint32_t** ids) {
-  ControlRequest request{context, 0, CONTROL_GET_SYNC_RESTRICTIONS, kRestrictionsSize};
+  ControlRequest request{context, 0, Function::GetSyncRestrictions, kRestrictionsSize};
   return fetchIDLists(request, nullptr, std::array{ids});
 }
 
 int32_t DCAuxReadServerList(ContextHandle context, uint32_t* count, uint32_t** firstIDs,
                             uint32_t** secondIDs) {
-  ControlRequest request{context, 0, CONTROL_READ_SERVER_LIST, kLargeSize};
+  ControlRequest request{context, 0, Function::ReadServerList, kLargeSize};
   return fetchIDLists(request, count, std::array{firstIDs, secondIDs});
 }
 
 int32_t DCAuxModifyRing(ContextHandle context, uint32_t flags, uint32_t first, uint32_t second,
                         const DCREPLICA* replica) {
   if (replica == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
-  ControlRequest request{context, flags, CONTROL_MODIFY_RING, kLargeSize};
+  ControlRequest request{context, flags, Function::ModifyRing, kLargeSize};
   request.u32(first).u32(second).sized(
       [&] { request.dn(replica->serverDN).align().value(replica->words); });
   return request.send(kNoReply);
 }
 
 int32_t DCAuxGetTraceStatus(ContextHandle context, uint32_t* first, uint32_t* second) {
-  ControlRequest request{context, 0, CONTROL_GET_TRACE_STATUS};
+  ControlRequest request{context, 0, Function::GetTraceStatus};
   VTX_TRY(request.send(kTraceStatusRoom));
   return readExactly(request.reply(), {first, second});
 }
 
 int32_t DCAuxReadSchemaSyncList(ContextHandle context, uint32_t flags, uint32_t id,
                                 uint32_t** ids) {
-  ControlRequest request{context, flags, CONTROL_READ_SCHEMA_SYNC_LIST, kLargeSize};
+  ControlRequest request{context, flags, Function::ReadSchemaSyncList, kLargeSize};
   request.u32(id);
   return fetchIDLists(request, nullptr, std::array{ids});
 }

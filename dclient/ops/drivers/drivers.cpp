@@ -17,14 +17,14 @@ class NamingRequest : public Request {
   NamingRequest(ContextHandle context, Verb verb, DriverOperation operation, uint32_t variant = 0,
                 size_t size = kRequestSize)
       : Request(context, verb, size) {
-    u32(operation).u32(variant).u32(nameFormFlags(context, kCommonNameForm));
+    u32(number(operation)).u32(variant).u32(nameFormFlags(context, kCommonNameForm));
   }
 };
 
 }  // namespace
 
 int32_t DCSetIntegrationDriverSet(ContextHandle context, const void* dn) {
-  NamingRequest request{context, Verb::VRSetOperation, VR_DRIVER_SET,
+  NamingRequest request{context, Verb::VRSetOperation, DriverOperation::DriverSet,
                         dn == nullptr ? kClearDriverSet : 0};
   if (dn != nullptr) request.dn(dn);
   return request.send(kNoReply);
@@ -32,7 +32,7 @@ int32_t DCSetIntegrationDriverSet(ContextHandle context, const void* dn) {
 
 int32_t DCGetIntegrationDriverSet(ContextHandle context, void* dn) {
   if (dn == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
-  NamingRequest request{context, Verb::VRGetOperation, VR_DRIVER_SET};
+  NamingRequest request{context, Verb::VRGetOperation, DriverOperation::DriverSet};
   VTX_TRY(request.send());
 
   Reader reply = request.reply();
@@ -45,14 +45,14 @@ int32_t DCGetIntegrationDriverSet(ContextHandle context, void* dn) {
 
 int32_t DCSetIntegrationDriverState(ContextHandle context, const DCDriverState* driver) {
   if (driver == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
-  NamingRequest request{context, Verb::VRSetOperation, VR_DRIVER_STATE};
+  NamingRequest request{context, Verb::VRSetOperation, DriverOperation::DriverState};
   request.u32(driver->state).dn(&driver->dn);
   return request.send(kNoReply);
 }
 
 int32_t DCGetIntegrationDriverState(ContextHandle context, DCDriverState* driver) {
   if (driver == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
-  NamingRequest request{context, Verb::VRGetOperation, VR_DRIVER_STATE};
+  NamingRequest request{context, Verb::VRGetOperation, DriverOperation::DriverState};
   request.dn(&driver->dn);
   VTX_TRY(request.send());
 
@@ -64,14 +64,14 @@ int32_t DCGetIntegrationDriverState(ContextHandle context, DCDriverState* driver
 
 int32_t DCReSyncDriver(ContextHandle context, uint32_t version, const void* driverDN) {
   if (version != 0) return DSMakeError(ERR_INVALID_API_VERSION);
-  NamingRequest request{context, Verb::VRGetOperation, VR_RESYNC_DRIVER, version};
+  NamingRequest request{context, Verb::VRGetOperation, DriverOperation::ResyncDriver, version};
   request.dn(driverDN);
   return request.send(kNoReply);
 }
 
 int32_t DCUpdateDriverTimestamp(ContextHandle context, uint32_t first, uint32_t second) {
   Request request{context, Verb::VRSetOperation, kRequestSize};
-  request.u32(VR_DRIVER_TIMESTAMP).u32(0).u32(first).u32(second);
+  request.u32(number(DriverOperation::DriverTimestamp)).u32(0).u32(first).u32(second);
   return request.send(kNoReply);
 }
 
@@ -81,7 +81,7 @@ int32_t DCMigrateApplication(ContextHandle context, uint32_t version, const void
   if (length > UINT32_MAX - kRequestSize || (data == nullptr && length != 0)) {
     return DSMakeError(ERR_INVALID_PARAMETER);
   }
-  NamingRequest request{context, Verb::VRSetOperation, VR_MIGRATE_APPLICATION, version,
+  NamingRequest request{context, Verb::VRSetOperation, DriverOperation::MigrateApplication, version,
                         kRequestSize + length};
   request.dn(dn).align().data(byteView(data, length));
   return request.send(kNoReply);

@@ -39,7 +39,7 @@ int32_t buildWithin(ContextHandle context, uint32_t size, const void* const* fil
   if (filter == nullptr) return DSMakeError(ERR_INVALID_PARAMETER);
   VTX_TRY(blob.block.allocate(size));
   MessageWriter writer{context, blob.block};
-  const Placeholder length = writer.u32(VR_REPLICATION_FILTER).placeholder();
+  const Placeholder length = writer.u32(number(DriverOperation::ReplicationFilter)).placeholder();
   writeClasses(writer, filter);
   blob.length = size32(writer.written());
   length.set(blob.length);

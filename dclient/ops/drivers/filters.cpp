@@ -18,13 +18,14 @@ constexpr uint32_t kReplyStep = 8192;
 
 int32_t clearReplicationFilter(ContextHandle context) {
   Request request{context, Verb::VRSetOperation, kClearSize};
-  request.u32(VR_CLEAR_REPLICATION_FILTER);
+  request.u32(number(DriverOperation::ClearReplicationFilter));
   return request.send();
 }
 
 int32_t fetchReplicationFilter(Request& request) {
-  return sendGrowing(request, kReplyStep,
-                     [](Request& fetch) { fetch.clear().u32(VR_REPLICATION_FILTER); });
+  return sendGrowing(request, kReplyStep, [](Request& fetch) {
+    fetch.clear().u32(number(DriverOperation::ReplicationFilter));
+  });
 }
 
 const void* filterAttribute(ContextHandle context) {

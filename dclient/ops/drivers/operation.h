@@ -2,17 +2,19 @@
 
 #include <cstdint>
 
+#include "dsutil/number.h"
+
 namespace vtx {
 
 // The first word of a VRSetOperation or VRGetOperation request.
-enum DriverOperation : uint32_t {
-  VR_REPLICATION_FILTER = 0,
-  VR_DRIVER_STATE = 1,
-  VR_DRIVER_SET = 2,
-  VR_RESYNC_DRIVER = 3,
-  VR_DRIVER_TIMESTAMP = 4,
-  VR_MIGRATE_APPLICATION = 7,
-  VR_CLEAR_REPLICATION_FILTER = 8,
+enum class DriverOperation : uint32_t {
+  ReplicationFilter = 0,
+  DriverState = 1,
+  DriverSet = 2,
+  ResyncDriver = 3,
+  DriverTimestamp = 4,
+  MigrateApplication = 7,
+  ClearReplicationFilter = 8,
 };
 
 }  // namespace vtx

@@ -5,6 +5,7 @@
 #include "dclient/core/messages/request.h"
 #include "dclient/core/resolve/resolve.h"
 #include "dsutil/names/espec.h"
+#include "dsutil/number.h"
 
 using namespace vtx;
 
@@ -17,7 +18,7 @@ constexpr uint32_t kWithNameSize = kWordsSize + VTX_DN_SIZE;
 constexpr uint32_t kCreateOrphanFlags = 0x1;
 constexpr uint32_t kAbortVersion = 3;
 
-enum : uint32_t { PARTITION_RECEIVE_ALL_UPDATES = 1, PARTITION_SEND_ALL_UPDATES = 2 };
+enum class PartitionFunction : uint32_t { ReceiveAllUpdates = 1, SendAllUpdates = 2 };
 
 int32_t sendForPartition(ContextHandle context, Verb verb, uint32_t version, uint32_t word) {
   Request request{context, verb, kWordsSize};
@@ -87,10 +88,14 @@ int32_t DCReceiveAllUpdates(ContextHandle context, const void* serverDN) {
   const ScopedEntry partition{context};
   VTX_TRY(DCNameToID(context, RESOLVE_ENTRY_ID, serverDN));
   Request request{context, Verb::PartitionFunction, kWordsSize};
-  request.version(0).u32(PARTITION_RECEIVE_ALL_UPDATES).u32(partition.savedID()).entryID();
+  request.version(0)
+      .u32(number(PartitionFunction::ReceiveAllUpdates))
+      .u32(partition.savedID())
+      .entryID();
   return request.send(kNoReply);
 }
 
 int32_t DCSendAllUpdates(ContextHandle context) {
-  return sendForPartition(context, Verb::PartitionFunction, 0, PARTITION_SEND_ALL_UPDATES);
+  return sendForPartition(context, Verb::PartitionFunction, 0,
+                          number(PartitionFunction::SendAllUpdates));
 }

@@ -38,7 +38,7 @@ int32_t readPiece(const ConnectionUse& connection, uint32_t file, uint32_t offse
   const NCFRAGMENT request = fragmentOf(header);
   const NCFRAGMENT reply[] = {fragmentOf(count), fragmentOf(room)};
   uint32_t length = 0;
-  VTX_TRY(connection.exchange(WRQ_READ_FILE, {&request, 1}, reply, &length));
+  VTX_TRY(connection.exchange(number(WRQFunction::ReadFile), {&request, 1}, reply, &length));
   VTX_TRY(checkReadReply(length, size32(count), loadBE16(count.data()), room));
   got = loadBE16(count.data());
   return 0;
@@ -49,7 +49,7 @@ int32_t writePiece(const ConnectionUse& connection, uint32_t file, uint32_t offs
   Header header;
   VTX_TRY(writeHeader(header, file, offset, piece.size()));
   const NCFRAGMENT request[] = {fragmentOf(header), fragmentOf(piece)};
-  return connection.exchange(WRQ_WRITE_FILE, request, {}, nullptr);
+  return connection.exchange(number(WRQFunction::WriteFile), request, {}, nullptr);
 }
 
 // Runs transfer(connection, total) on the context's connection, and reports the total.

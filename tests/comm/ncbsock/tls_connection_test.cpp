@@ -212,7 +212,7 @@ TEST_F(TlsConnection, TheCheckerReadsAndAnswersThroughTheSession) {
   });
   ASSERT_TRUE(eventually([&] {
     checkConnections();
-    return server.lastRequest().function == WRQ_MESSAGE_SERVICES;
+    return server.lastRequest().function == number(WRQFunction::MessageServices);
   }));
   EXPECT_TRUE(server.lastRequest().tls);
   EXPECT_EQ(server.watchdogAnswers(), std::vector<Bytes>{expected});
