@@ -68,11 +68,18 @@ int32_t findLiveKey(const char* key, KeyID& id) {
   return (*theStore.tree)[id].isLive() ? 0 : DSMakeError(CFG_ERR_NO_SUCH_KEY);
 }
 
+// Whether another process reads back from the line what this one keeps. A line ends its value at
+// a '#' or a newline, and a load trims the value's blanks.
+bool lineHolds(const KeyValue& value, std::string_view text) {
+  return value.textIsWhole() && !containsAny(text, kValueEnds) &&
+         trimmed(text).size() == text.size();
+}
+
 // The file goes first: the tree cannot fail to follow, so the two never disagree.
 int32_t writeKey(KeyTree& tree, KeyID id, KeyValue value, bool asDefault) {
   NumberText digits;
   const std::string_view text = asDefault ? "" : value.text(digits);
-  if (containsAny(text, kValueEnds)) return DSMakeError(OVP_ERR_INVALID_PARAMETER);
+  if (!asDefault && !lineHolds(value, text)) return DSMakeError(OVP_ERR_INVALID_PARAMETER);
 
   const bool wantsLine = !trimmed(text).empty();
   const bool touchesFile = wantsLine || tree[id].inFile;

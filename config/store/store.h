@@ -55,8 +55,10 @@ VTX_API int32_t CfgReadKey(const char* key, uint32_t* typeWord, uint32_t* size, 
 
 // Sets a key and, if that changes its value, rewrites the file. `length` counts only for
 // CFG_TYPE_NONE and CFG_TYPE_BYTES. With CFG_AS_DEFAULT the value is the key's default, which needs
-// no line, and Unicode text is given as UTF-8. A value that a line cannot hold is
-// OVP_ERR_INVALID_PARAMETER. After an error, CfgRewriteFile's included, nothing has changed.
+// no line, and Unicode text is given as UTF-8. A value that a line cannot hold whole is
+// OVP_ERR_INVALID_PARAMETER: one with a newline, a '#', a zero byte before its end, or blanks or
+// tabs at either end, or one too long. After an error, CfgRewriteFile's included, nothing has
+// changed.
 VTX_API int32_t CfgWriteKey(const char* key, uint32_t typeWord, uint32_t length, const void* value,
                             CfgKeyIDs* ids);
 

@@ -46,4 +46,11 @@ std::string_view KeyValue::text(NumberText& digits) const {
   return all.substr(0, all.find('\0'));
 }
 
+bool KeyValue::textIsWhole() const {
+  if (type_ == CFG_TYPE_INTEGER || type_ == CFG_TYPE_BOOLEAN) return true;
+  const std::string_view all{characters(), bytes_.size()};
+  const size_t zero = all.find('\0');
+  return zero == std::string_view::npos || zero + 1 == all.size();
+}
+
 }  // namespace vtx

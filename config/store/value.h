@@ -28,6 +28,8 @@ class KeyValue {
 
   // What a line says for this value. The view lies in the value or in `digits`.
   std::string_view text(NumberText& digits) const;
+  // Whether that is all of it: text ends at a zero byte, which only a terminator may be.
+  bool textIsWhole() const;
 
   CfgValueType type() const { return type_; }
   ByteView bytes() const { return bytes_; }

@@ -47,9 +47,10 @@ VTX_API int32_t DDCWPutString(ContextHandle context, uint8_t** cursor, const uin
 
 /* Read from a reply and move the cursor on; a NULL output skips the item. A malformed item is
  * ERR_INVALID_REQUEST, and a tuned name that the context did not ask for ERR_REMOTE_FAILURE. A DN
- * needs VTX_TUNED_NAME_SIZE bytes or what DDCWGetDNMaxSize says. An RDN needs VTX_RDN_SIZE bytes of
- * UTF-16 or VTX_LOCAL_RDN_SIZE of 8-bit text. An 8-bit string is cut to `size` if the context has a
- * no-map text. */
+ * needs VTX_TUNED_NAME_SIZE bytes or what DDCWGetDNMaxSize says; as 8-bit text it never takes more
+ * than VTX_LOCAL_DN_SIZE, and one that would is ERR_INSUFFICIENT_BUFFER. An RDN needs VTX_RDN_SIZE
+ * bytes of UTF-16 or VTX_LOCAL_RDN_SIZE of 8-bit text. An 8-bit string is cut to `size` if the
+ * context has a no-map text. */
 VTX_API int32_t DDCWGetDN(ContextHandle context, const uint8_t** cursor, const uint8_t* limit,
                           void* name);
 VTX_API int32_t DDCWGetRDN(ContextHandle context, const uint8_t** cursor, const uint8_t* limit,

@@ -52,9 +52,9 @@ VTX_API int32_t GetParamWithFlags(const char* key, void* buffer, uint32_t size,
 
 /* Sets a parameter and changes its line in the file, whose comments, order and spacing stay.
  * Returns 1, or 0 with nothing changed: for an unknown key, a number out of range, a text that
- * holds a newline or '#' or is too long, or a file that cannot be written. The file cannot hold an
- * empty text, so other processes see the default in its place. SetParam uses PARAM_ENCODING_LOCAL.
- */
+ * holds a newline or '#', begins or ends with a blank or tab, or is too long, or a file that cannot
+ * be written. The file cannot hold an empty text, so other processes see the default in its place.
+ * SetParam uses PARAM_ENCODING_LOCAL. */
 VTX_API int32_t SetParam(const char* key, const void* value);
 VTX_API int32_t SetParamWithFlags(const char* key, const void* value, ParamEncoding encoding);
 

@@ -15,7 +15,7 @@ enum {
 };
 
 /* The bytes that hold any such name with its terminator. In a local code page one unit can take
- * five bytes. */
+ * five bytes; a DN whose 8-bit form would take more than VTX_LOCAL_DN_SIZE is refused. */
 enum {
   VTX_DN_SIZE = 2 * (VTX_MAX_DN_LENGTH + 1),
   VTX_RDN_SIZE = 2 * (VTX_MAX_RDN_LENGTH + 1),

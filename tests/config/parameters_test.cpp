@@ -76,7 +76,9 @@ TEST(Parameters, AreSetWithinTheirRangeAndReset) {
   EXPECT_EQ(GetParam("only.in.file", value, sizeof value), PARAM_NOT_READ);
   EXPECT_EQ(SetParam("only.in.file", "2"), 0);
   EXPECT_EQ(SetParamToDefault("only.in.file"), 0);
-  EXPECT_EQ(SetParam(kSchema, "a#b"), 0);
+  for (const char* text : {"a#b", "  lead", "trail "})
+    EXPECT_EQ(SetParam(kSchema, text), 0) << text;
+  EXPECT_EQ(GetParam(kSchema, value, sizeof value), PARAM_IS_DEFAULT);
   ASSERT_EQ(CfgDeleteKey(kPort), 0);
   EXPECT_EQ(getPort().first, PARAM_NOT_READ);
 }

@@ -220,14 +220,17 @@ TEST_F(Store, RewritesASingleLine) {
 TEST_F(Store, RefusesWhatALineCannotHold) {
   const std::string original = "v2k.base.tree-name=T # " + std::string(4000, 'c') + "\n";
   start(original);
-  for (const std::string& text : {std::string{"a\nv2k.server.tcp-port=1"}, std::string{"a#b"},
-                                  std::string(100, 'x'), std::string(5000, 'x')})
-    EXPECT_EQ(writeText(kTree, text), OVP_ERR_INVALID_PARAMETER);
+  for (const std::string& text :
+       {std::string{"a\nv2k.server.tcp-port=1"}, std::string{"a#b"}, std::string(100, 'x'),
+        std::string(5000, 'x'), std::string{"  lead"}, std::string{"trail\t"}, std::string{" "}})
+    EXPECT_EQ(writeText(kTree, text), OVP_ERR_INVALID_PARAMETER) << text;
   EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, u"a#b", nullptr), OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, u"a ", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(
       CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, std::u16string(513, u'\u00E9').c_str(), nullptr),
       OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\nb", nullptr), OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\0b", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey(kTree, CFG_TYPE_FILE_TEXT, 2, "x", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(file(), original);
   EXPECT_EQ(valueOf(kTree), "T");

@@ -1,5 +1,7 @@
 #include "dclient/core/names/caller_form.h"
 
+#include <algorithm>
+
 #include "dclient/core/names/tuned_names.h"
 #include "dclient/core/server/ping.h"
 #include "dsutil/memory/scratch.h"
@@ -146,6 +148,9 @@ int32_t CallerForm::localizeDN(const char16_t* full, ByteSpan out, uint32_t* siz
   // In UTF-16 a name that begins with the marker would be taken for a tuned name, and measured by
   // counts that it does not have.
   if (unicode() && relative[0] == kTunedMarker) return DSMakeError(ERR_ILLEGAL_DS_NAME);
+  // A caller gives a DN the room of its form, however much more the area around it has, so a name
+  // whose 8-bit form is longer than VTX_LOCAL_DN_SIZE is refused rather than written past that.
+  out = out.first(std::min<size_t>(out.size(), maxDNTextSize()));
   return fromUnicode(relative.data(), out, size);
 }
 

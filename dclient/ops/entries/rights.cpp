@@ -40,17 +40,20 @@ class SEVArea {
  private:
   bool holds(uint32_t count, size_t itemSize) const { return count <= room_.size() / itemSize; }
 
+  // Each name is decoded whole before it is placed, so that a name that does not fit the room left
+  // is ERR_INSUFFICIENT_BUFFER, and an error of the decoding is one of the name itself.
   int32_t fillDNs(uint32_t count, Reader& reply) {
     if (!holds(count, sizeof(void*))) return DSMakeError(ERR_INSUFFICIENT_BUFFER);
     Writer pointers{room_};
-    ByteSpan unused = room_.subspan(count * sizeof(void*));
-    for (uint32_t left = count; left > 0; --left) {
+    Writer names{room_.subspan(count * sizeof(void*))};
+    for (uint32_t left = count; left > 0 && names.ok(); --left) {
+      AnyDN name;
       uint32_t size = 0;
-      VTX_TRY(readDN(context_, reply, unused, &size));
-      pointers.value(unused.data());
-      unused = unused.subspan(size);
+      VTX_TRY(readDN(context_, reply, name, &size));
+      pointers.value(names.position());
+      names.bytes(byteView(name.data(), size));
     }
-    return 0;
+    return names.error();
   }
 
   int32_t fillGUIDs(uint32_t count, Reader& reply) {

@@ -178,5 +178,44 @@ TEST_F(CallerNames, ThatDoNotFitLeaveTheReplyInStep) {
   EXPECT_EQ(area.result(reply, ERR_INVALID_RESPONSE), ERR_INSUFFICIENT_BUFFER);
 }
 
+// A code page in which the escape unit of these delimiters takes two bytes and the euro sign has
+// no form of its own, so that each euro sign in a DN takes six.
+class LongLocalNames : public CallerNames {
+ protected:
+  void SetUp() override {
+    CallerNames::SetUp();
+    static constexpr DelimiterSet kWideEscape = u"11.\\+=*\uFF3C";
+    ASSERT_EQ(DDCSetContextBaseDN(context, nullptr, kWideEscape), 0);
+  }
+
+  // "T", two separators, 212 escapes and the padding: 1,275 bytes and the padding's.
+  static Bytes longName(size_t padding) {
+    const std::u16string euros(106, u'\u20AC');
+    return Bytes{}.string(u"\\T\\" + euros + u"\\" + euros + std::u16string(padding, u'x'));
+  }
+
+  ScopedLocale wideLocale{"C.EUC-JP"};
+};
+
+TEST_F(LongLocalNames, EndAtTheRoomOfAn8BitDN) {
+  constexpr uint8_t kUntouched = 0xEE;
+  for (const auto& [padding, result] : {std::pair{5, 0}, {6, ERR_INSUFFICIENT_BUFFER}}) {
+    const Bytes wire = longName(padding);
+    Bytes name(VTX_TUNED_NAME_SIZE, kUntouched);
+    const uint8_t* cursor = wire.data();
+    EXPECT_EQ(DDCWGetDN(context, &cursor, cursor + wire.size(), name.data()), result) << padding;
+    EXPECT_EQ(std::count(name.begin() + VTX_LOCAL_DN_SIZE, name.end(), kUntouched),
+              VTX_TUNED_NAME_SIZE - VTX_LOCAL_DN_SIZE)
+        << padding;
+
+    std::vector<uint8_t> area(2 * VTX_TUNED_NAME_SIZE);
+    uint8_t* top = area.data() + area.size();
+    cursor = wire.data();
+    EXPECT_EQ(DCBufferDN(context, &cursor, cursor + wire.size(), area.data(), &top), result)
+        << padding;
+    if (result == 0) EXPECT_EQ(area.data() + area.size() - top, VTX_LOCAL_DN_SIZE);
+  }
+}
+
 }  // namespace
 }  // namespace vtx::test
