@@ -3,13 +3,14 @@
 #include <array>
 #include <cstdio>
 
-#include "dsutil/tables/verb.h"
+#include "tests/support/verb_numbers.h"
 
 namespace vtx::bench {
 namespace {
 
 using test::Bytes;
 using test::textAttribute;
+using test::Verb;
 using test::VerbCall;
 
 constexpr uint32_t kGroupSize = 100;

@@ -72,9 +72,3 @@ class ScriptedServer : public WrqServer {
 };
 
 }  // namespace vtx::test
-
-namespace vtx {
-
-inline void PrintTo(Verb verb, std::ostream* stream) { *stream << "verb " << number(verb); }
-
-}  // namespace vtx

@@ -7,7 +7,7 @@
 //   }));
 #pragma once
 
-#include "dsutil/tables/verb.h"
+#include "tests/support/verb_numbers.h"
 #include "tests/support/wrq_server.h"
 #include "vtx/errors.h"
 

@@ -145,20 +145,20 @@ TEST_F(Messages, FallBackFromTheCrcFormForGood) {
 
 TEST_F(Messages, AllocateNothingOnAPlainConnection) {
   server.reply(pattern(100));
-  Request request{context, Verb::Read, 200};
+  Request request{context, vtx::Verb::Read, 200};
   const size_t before = allocationCount();
   EXPECT_EQ(request.version(0).send(), 0);
   EXPECT_EQ(allocationCount(), before);
 }
 
 TEST_F(Messages, AreNotSentAfterAnErrorInBuildingThem) {
-  Request full{context, Verb::Read, 4};
+  Request full{context, vtx::Verb::Read, 4};
   full.version(0).u8(1);
   EXPECT_EQ(full.send(), ERR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(full.growBy(kMaxGrownSize), ERR_INSUFFICIENT_BUFFER);
 
   const FailingAllocation failure;
-  Request large{context, Verb::Read, 5000};
+  Request large{context, vtx::Verb::Read, 5000};
   EXPECT_EQ(large.version(0).send(), ERR_INSUFFICIENT_MEMORY);
   EXPECT_EQ(server.verbs().size(), 0U);
 }

@@ -471,7 +471,7 @@ TEST_F(Reading, EndlessEmptyPagesAreRefused) {
   EXPECT_EQ(toBuffer(Verb::ReadReferences, 100), ERR_INVALID_RESPONSE);
   expectClosed(Verb::ReadReferences, 0);
 
-  ServerIteration pages{context, Verb::List, 0};
+  ServerIteration pages{context, vtx::Verb::List, 0};
   for (uint32_t page = 1; page < 3 * ServerIteration::kMaxIdlePages; ++page) {
     ASSERT_EQ(pages.checkProgress(page % ServerIteration::kMaxIdlePages == 0), 0);
   }

@@ -9,9 +9,9 @@
 #include "dclient/core/context/connection.h"
 #include "dclient/core/messages/exchange.h"
 #include "dsutil/names/tuned_name.h"
-#include "dsutil/tables/verb.h"
 #include "tests/support/bytes.h"
 #include "tests/support/loopback_config.h"
+#include "tests/support/verb_numbers.h"
 #include "vtx/address.h"
 #include "vtx/entry_info.h"
 #include "vtx/errors.h"
@@ -39,7 +39,7 @@ class Replies {
   int32_t answer(uint32_t verb, uint32_t replyCount, const NCFRAGMENT* reply, uint32_t* length) {
     if (++verbs_ > kMaxVerbs) fail("the call sends verb after verb");
     *length = 0;
-    if (verb == number(Verb::CloseIteration)) return 0;
+    if (verb == number(test::Verb::CloseIteration)) return 0;
     if (input_.size() < 3) {
       input_ = {};
       return ERR_REMOTE_FAILURE;
