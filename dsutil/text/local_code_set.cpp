@@ -12,10 +12,10 @@
 #include <cstdlib>
 
 #include "dsutil/error.h"
+#include "dsutil/error_log.h"
 #include "dsutil/format/format.h"
 #include "dsutil/sync/lock.h"
 #include "dsutil/text/transcode.h"
-#include "dsutil/trace/error_log.h"
 
 namespace vtx {
 namespace {
