@@ -1,9 +1,9 @@
 // The face of the store that applications see.
 #include "config/parameter_tables.h"
 #include "config/store/store_state.h"
+#include "dsutil/error_log.h"
 #include "dsutil/text/local_code_set.h"
 #include "dsutil/text/transcode.h"
-#include "dsutil/trace/error_log.h"
 #include "platform/ovp/modules.h"
 #include "vtx/config.h"
 

@@ -1,5 +1,6 @@
 #include "crypto/pending_logins.h"
 
+#include "dsutil/memory/started.h"
 #include "dsutil/memory/vector.h"
 #include "dsutil/sync/critical_section.h"
 #include "dsutil/trace/trace.h"
@@ -21,11 +22,11 @@ struct Registry {
 
 // Guards `registry`. No other lock is taken under it, and the crypto service is not called.
 constinit CriticalSection registryLock;
-constinit Registry* registry = nullptr;
+constinit Started<Registry> registry;
 
 // Handles repeat, so the newest match counts: an older one is a login that was given up.
 Entry* find(uint32_t handle, int32_t context) {
-  if (registry == nullptr) return nullptr;
+  if (!registry) return nullptr;
   for (size_t index = registry->entries.size(); index-- > 0;) {
     Entry& entry = registry->entries[index];
     if (entry.handle == handle && entry.login->context == context) return &entry;
@@ -46,18 +47,18 @@ int32_t startPendingLogins() {
   Owned<Registry> fresh = makeOwned<Registry>();
   VTX_TRY(allocated(fresh));
   VTX_TRY(registryLock.create("DS_ATShrdMemSyncPrimv"));
-  registry = fresh.release();
+  registry.adopt(std::move(fresh));
   return 0;
 }
 
 void stopPendingLogins() {
-  FreeBlock{}(std::exchange(registry, nullptr));
+  registry.stop();
   registryLock.destroy();
 }
 
 int32_t ATBRegisterContext(Owned<PendingLogin> login, uint32_t* handle) {
   const Lock lock{registryLock};
-  if (registry == nullptr) return DSMakeError(ERR_CRYPTO_NOT_OPEN);
+  if (!registry) return DSMakeError(ERR_CRYPTO_NOT_OPEN);
   const uint32_t next = registry->registered++ % kHandleCount;
   VTX_TRY(registry->entries.push({next, std::move(login)}));
   *handle = next;

@@ -15,11 +15,11 @@
 #include "config/parameters.h"
 #include "dclient/core/server/connect.h"
 #include "dclient/core/server/server_info.h"
+#include "dsutil/error_log.h"
 #include "dsutil/files/file_descriptor.h"
 #include "dsutil/net/port_ip.h"
 #include "dsutil/scope_exit.h"
 #include "dsutil/text/narrow_text.h"
-#include "dsutil/trace/error_log.h"
 #include "platform/ovp/addresses.h"
 
 namespace vtx {

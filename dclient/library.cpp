@@ -17,12 +17,12 @@
 #include "dsutil/component.h"
 #include "dsutil/dsutil.h"
 #include "dsutil/error.h"
+#include "dsutil/error_log.h"
 #include "dsutil/host/hooks.h"
 #include "dsutil/scope_exit.h"
 #include "dsutil/sync/critical_section.h"
 #include "dsutil/sync/lock.h"
 #include "dsutil/text/local_code_set.h"
-#include "dsutil/trace/error_log.h"
 #include "dsutil/trace/trace_settings.h"
 #include "platform/ovp/modules.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "dsutil/error.h"
-#include "dsutil/trace/error_log.h"
+#include "dsutil/error_log.h"
 
 namespace vtx {
 namespace {

@@ -2,8 +2,8 @@
 #include "config/store/config_file.h"
 #include "config/store/locked_file.h"
 #include "config/store/store_state.h"
+#include "dsutil/error_log.h"
 #include "dsutil/scope_exit.h"
-#include "dsutil/trace/error_log.h"
 
 namespace vtx {
 namespace {

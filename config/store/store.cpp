@@ -123,16 +123,15 @@ bool anyLineWithin(const KeyTree& tree, KeyID top) {
 int32_t start(bool validate) {
   CfgSetFilePaths();
   if (validate) VTX_TRY(ParseCfgFile());
-  theStore.tree = makeOwned<KeyTree>().release();
-  VTX_TRY(asStoreError(allocated(theStore.tree)));
+  VTX_TRY(asStoreError(theStore.tree.start()));
   VTX_TRY(theStore.tree->createRoot());
   VTX_TRY(registerDefaults());
   return refreshFromFile();
 }
 
 void stop() {
-  const Owned<KeyTree> tree{std::exchange(theStore.tree, nullptr)};
   theStore.loaded.reset();
+  theStore.tree.stop();
 }
 
 }  // namespace

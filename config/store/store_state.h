@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "config/store/key_tree.h"
+#include "dsutil/memory/started.h"
 #include "dsutil/sync/lock.h"
 
 namespace vtx {
@@ -35,7 +36,7 @@ struct StoreState {
   // taken under it.
   Mutex lock;
   uint64_t starts = 0;
-  KeyTree* tree = nullptr;  // null while the store is not started
+  Started<KeyTree> tree;  // empty while the store is not started
   std::optional<LoadedFile> loaded;
   FilePath namedPath{};  // by SetConfigFile
   FilePath path{};       // the file in use
@@ -44,7 +45,7 @@ struct StoreState {
 extern constinit StoreState theStore;
 
 inline int32_t checkStarted() {
-  return theStore.tree != nullptr ? 0 : DSMakeError(OVP_ERR_SYSTEM_FAILURE);
+  return theStore.tree.get() != nullptr ? 0 : DSMakeError(OVP_ERR_SYSTEM_FAILURE);
 }
 
 // Brings the tree of a started store up to date. A file that cannot be read leaves it as it is, so

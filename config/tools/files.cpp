@@ -7,10 +7,10 @@
 #include "config/parameter_tables.h"
 #include "config/parameters.h"
 #include "config/tools/messages.h"
+#include "dsutil/error_log.h"
 #include "dsutil/files/file_calls.h"
 #include "dsutil/files/file_descriptor.h"
 #include "dsutil/memory/scratch.h"
-#include "dsutil/trace/error_log.h"
 #include "vtx/config.h"
 
 namespace vtx {

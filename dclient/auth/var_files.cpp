@@ -8,10 +8,10 @@
 
 #include "config/host/error_mapping.h"
 #include "config/parameters.h"
+#include "dsutil/error_log.h"
 #include "dsutil/files/file_calls.h"
 #include "dsutil/files/file_descriptor.h"
 #include "dsutil/text/narrow_text.h"
-#include "dsutil/trace/error_log.h"
 
 namespace vtx {
 namespace {

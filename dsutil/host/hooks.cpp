@@ -56,7 +56,6 @@ int32_t BKRegisterTaskInfo(BKTask /*task*/, const char* /*name*/, int32_t /*numb
 }
 void BKScheduleTask(uint32_t /*delaySeconds*/, BKTask /*task*/, void* /*argument*/) {}
 int32_t BKCancelTask(BKTask /*task*/, int32_t /*blockState*/) { return 0; }
-const char* BKTaskName(int32_t /*number*/) { return nullptr; }
 
 void TPScheduleWork(TPWork* /*work*/) {}
 int32_t TPCancelWork(TPWork* /*work*/) { return 0; }

@@ -36,13 +36,13 @@ VTX_API int32_t GetAlertHighValuedAttributes();
 VTX_API void SetAllowBinderyAuthentication(bool allow);
 VTX_API int32_t GetAllowBinderyAuthentication();
 
-// Background tasks. They are accepted and never run, and have no names.
+// Background tasks. They are accepted and never run; BKTaskName, with the name tables, gives none
+// of them a name.
 using BKTask = void (*)(void* argument);
 
 VTX_API int32_t BKRegisterTaskInfo(BKTask task, const char* name, int32_t number, int32_t flags);
 VTX_API void BKScheduleTask(uint32_t delaySeconds, BKTask task, void* argument);
 VTX_API int32_t BKCancelTask(BKTask task, int32_t blockState);
-VTX_API const char* BKTaskName(int32_t number);
 
 // Work for the host's thread pool, which likewise never runs.
 struct TPWork {

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "dsutil/sync/lock.h"
+#include "dsutil/mutex.h"
 #include "platform/ovp/memory.h"
 
 using namespace vtx;

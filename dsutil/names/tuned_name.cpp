@@ -32,11 +32,6 @@ uint32_t measure(Reader name) {
   return name.ok() ? static_cast<uint32_t>(name.offset()) : kMalformedName;
 }
 
-// A caller's name, which alone knows where it ends.
-Reader trustingReader(const void* name) {
-  return name == nullptr ? Reader{} : Reader::between(static_cast<const uint8_t*>(name), nullptr);
-}
-
 }  // namespace
 
 std::optional<uint16_t> peekTunedType(Reader reader) {

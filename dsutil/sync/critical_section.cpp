@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "dsutil/memory/owned.h"
+#include "dsutil/memory/started.h"
 
 using namespace vtx;
 
@@ -32,7 +33,7 @@ struct Table {
 // No lock is taken under it.
 constinit Mutex allocationLock;
 uint32_t starts = 0;
-Table* table = nullptr;
+constinit Started<Table> table;
 
 Slot& slotOf(CritSecHandle handle) {
   return (*table->rows[handle / kSlotsPerRow])[handle % kSlotsPerRow];
@@ -42,22 +43,19 @@ Slot& slotOf(CritSecHandle handle) {
 
 int32_t SYInit(OVP_ModHandle_t* /*module*/) {
   const Lock lock{allocationLock};
-  if (starts == 0) {
-    table = makeOwned<Table>().release();
-    VTX_TRY(allocated(table));
-  }
+  if (starts == 0) VTX_TRY(table.start());
   ++starts;
   return 0;
 }
 
 void SYExit() {
   const Lock lock{allocationLock};
-  if (starts > 0 && --starts == 0) FreeBlock{}(std::exchange(table, nullptr));
+  if (starts > 0 && --starts == 0) table.stop();
 }
 
 int32_t SYAllocCritSec(CritSecHandle* handle, const char* /*name*/) {
   const Lock lock{allocationLock};
-  if (table == nullptr) return DSMakeError(ERR_SYSTEM_FAILURE);
+  if (!table) return DSMakeError(ERR_SYSTEM_FAILURE);
 
   for (CritSecHandle& next = table->lowestFree; next < kRows * kSlotsPerRow; ++next) {
     Owned<Row>& row = table->rows[next / kSlotsPerRow];

@@ -1,29 +1,13 @@
-// Locks, and taking them by scope.
+// Locks, and taking them by scope, on top of the Mutex of dsutil/mutex.h.
 #pragma once
 
 #include <utility>
 
+#include "dsutil/mutex.h"
 #include "dsutil/time/deadline.h"
 #include "platform/ovp/threads.h"
 
 namespace vtx {
-
-// A recursive mutex that needs neither start nor stop, so it can be a constinit global or a member
-// of a record.
-class Mutex {
- public:
-  constexpr Mutex() = default;
-  Mutex(const Mutex&) = delete;
-  Mutex& operator=(const Mutex&) = delete;
-
-  void lock() { OVP_LMutexAcquire(&mutex_); }
-  void unlock() { OVP_LMutexRelease(&mutex_); }
-  [[nodiscard]] bool tryLock() { return OVP_LMutexTryAcquire(&mutex_); }
-
- private:
-  friend class Condition;
-  OVP_LMutex_t mutex_;
-};
 
 // Wakes threads that wait under a Mutex. A waiter holds the mutex exactly once, and tests its
 // condition again after every return.
@@ -44,19 +28,6 @@ class Condition {
 
  private:
   OVP_Cond_t condition_;
-};
-
-// Holds a Mutex or CriticalSection for a scope.
-template <class Lockable>
-class [[nodiscard]] Lock {
- public:
-  explicit Lock(Lockable& lockable) : lockable_(lockable) { lockable_.lock(); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-  ~Lock() { lockable_.unlock(); }
-
- private:
-  Lockable& lockable_;
 };
 
 // Holds a Mutex for a scope if it is free; converts to false if it was busy.

@@ -2,8 +2,6 @@
 
 #include <span>
 
-#include "dsutil/host/hooks.h"
-
 const char* TQO_INTERNAL_VERB_DESC = "TQO Internal Verb";
 
 namespace vtx {
@@ -36,6 +34,8 @@ const char* eventName(uint32_t event) {
 }  // namespace vtx
 
 using namespace vtx;
+
+const char* BKTaskName(int32_t /*number*/) { return nullptr; }
 
 const char* DSGetVerbDesc(int32_t verb) {
   if (verb == kTQOInternalVerb) return TQO_INTERNAL_VERB_DESC;

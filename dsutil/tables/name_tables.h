@@ -32,6 +32,9 @@ VTX_API const char* TQO_INTERNAL_VERB_DESC;
 // The name of a verb, or null. Negative verbs are a host's background tasks.
 VTX_API const char* DSGetVerbDesc(int32_t verb);
 
+// The name of a host's background task. A client runs none, so it is null.
+VTX_API const char* BKTaskName(int32_t number);
+
 namespace vtx {
 
 // Both give null for a number without a name.

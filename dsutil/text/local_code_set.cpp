@@ -12,10 +12,9 @@
 #include <cstdlib>
 
 #include "dsutil/error.h"
-#include "dsutil/format/format.h"
+#include "dsutil/error_log.h"
 #include "dsutil/sync/lock.h"
 #include "dsutil/text/transcode.h"
-#include "dsutil/trace/error_log.h"
 
 namespace vtx {
 namespace {
@@ -246,7 +245,7 @@ int32_t GetLanguagePath(uint32_t languageSize, char16_t* language, uint32_t path
   if (language != nullptr) count = locs2unis(language, name.data(), languageSize);
   if (path != nullptr) {
     char folder[kLanguagePathSize];
-    DSsprintf(sizeof folder, folder, "/opt/zelvor/Velmora/lib//vtx/locale/%s", name.data());
+    std::snprintf(folder, sizeof folder, "/opt/zelvor/Velmora/lib//vtx/locale/%s", name.data());
     count = locs2unis(path, folder, pathSize);
   }
   return count;

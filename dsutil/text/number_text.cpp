@@ -1,7 +1,8 @@
 #include "dsutil/text/number_text.h"
 
+#include <cstdio>
+
 #include "dsutil/bits.h"
-#include "dsutil/format/format.h"
 #include "dsutil/text/code_page.h"
 
 using namespace vtx;
@@ -69,6 +70,6 @@ int32_t AsciiToNumber(const char* text, uint32_t* value, uint32_t flags) {
 
 int32_t hexToUnicode(uint32_t value, char16_t* out, uint32_t size) {
   char digits[sizeof "FFFFFFFF"];
-  DSsprintf(sizeof digits, digits, "%X", value);
+  std::snprintf(digits, sizeof digits, "%X", value);
   return fromLocal({}, digits, byteSpan(out, size));
 }

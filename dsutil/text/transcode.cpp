@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
+#include "dsutil/error_log.h"
 #include "dsutil/output.h"
 #include "dsutil/text/local_code_set.h"
-#include "dsutil/trace/error_log.h"
 
 using namespace vtx;
 

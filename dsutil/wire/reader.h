@@ -134,6 +134,11 @@ class Reader {
   int32_t error_ = 0;
 };
 
+// A block that a caller hands over, which alone knows where it ends; empty for null.
+inline Reader trustingReader(const void* block) {
+  return block == nullptr ? Reader{} : Reader::between(static_cast<const uint8_t*>(block), nullptr);
+}
+
 // The body of an exported reader: runs `decode` on a Reader over the caller's cursor, and moves
 // that cursor only on success.
 template <class Decode>

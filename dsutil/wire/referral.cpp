@@ -19,10 +19,6 @@ AddressView readAddress(Reader& referral) {
   return {type, referral.data()};
 }
 
-Reader trustingReader(const Referral* referral) {
-  return Reader::between(reinterpret_cast<const uint8_t*>(referral), nullptr);
-}
-
 bool holds(const Referral* referral, const AddressView& wanted) {
   for (const AddressView& address : ReferralAddresses{referral}) {
     if (address == wanted) return true;

@@ -6,6 +6,7 @@
 #include "dclient/core/context/host_agent.h"
 #include "dclient/core/context/lifecycle.h"
 #include "dsutil/host/module_path.h"
+#include "dsutil/memory/started.h"
 #include "dsutil/memory/vector.h"
 #include "dsutil/sync/sleep.h"
 #include "dsutil/time/clock.h"
@@ -127,8 +128,8 @@ class DClientState {
   Generations generations_;
 };
 
-// Null while the library is stopped.
-DClientState* table = nullptr;
+// Empty while the library is stopped.
+constinit Started<DClientState> table;
 
 void freeForgottenContext(ContextHandle handle, const OVP_ModHandle_t* module) {
   // Its owner may be about to finish with it.
@@ -146,14 +147,14 @@ void freeForgottenContext(ContextHandle handle, const OVP_ModHandle_t* module) {
 }  // namespace
 
 DContext* findContext(ContextHandle handle) {
-  if (table == nullptr || slotOf(handle) >= table->slotCount()) return nullptr;
+  if (!table || slotOf(handle) >= table->slotCount()) return nullptr;
   Slot& slot = (*table)[slotOf(handle)];
   return slot.handle == handle ? &slot.context : nullptr;
 }
 
 int32_t insertContext(DContext& context, ContextHandle* handle) {
   const Lock lock{contextTableLock};
-  return table != nullptr ? table->insert(context, handle) : DSMakeError(ERR_DCLIENT_UNAVAILABLE);
+  return table ? table->insert(context, handle) : DSMakeError(ERR_DCLIENT_UNAVAILABLE);
 }
 
 DContext removeContext(ContextHandle handle) {
@@ -168,17 +169,17 @@ DContext& contextInSlot(uint32_t slot) { return (*table)[slot].context; }
 using namespace vtx;
 
 int32_t LoadDClient() {
-  if (table != nullptr) return 0;
+  if (table) return 0;
   Owned<DClientState> created = makeOwned<DClientState>();
   VTX_TRY(allocated(created));
   VTX_TRY(contextTableLock.create("DClientCritSect"));
   resetHostAgent();
-  table = created.release();
+  table.adopt(std::move(created));
   return 0;
 }
 
 void UnloadDClient() {
-  if (table == nullptr) return;
+  if (!table) return;
   {
     const Lock lock{contextTableLock};
     for (uint32_t index = 0; index < table->slotCount(); ++index) {
@@ -189,7 +190,7 @@ void UnloadDClient() {
       freeForgottenContext(handle, module);
     }
   }
-  FreeBlock{}(std::exchange(table, nullptr));
+  table.stop();
   contextTableLock.destroy();
 }
 
@@ -199,9 +200,9 @@ int32_t DCValidateContext(ContextHandle handle) {
   return withContext(handle, [](const DContext& /*context*/) {});
 }
 
-uint32_t DCGetContextCount() { return table != nullptr ? table->slotCount() : 0; }
+uint32_t DCGetContextCount() { return table ? table->slotCount() : 0; }
 
 uint32_t DCGetActiveContextCount() {
   const Lock lock{contextTableLock};
-  return table != nullptr ? table->activeCount() : 0;
+  return table ? table->activeCount() : 0;
 }

@@ -5,11 +5,11 @@
 
 #include <gmock/gmock.h>
 
+#include "dsutil/error_log.h"
 #include "dsutil/files/file_descriptor.h"
 #include "dsutil/host/hooks.h"
 #include "dsutil/host/system_errors.h"
 #include "dsutil/memory/heap.h"
-#include "dsutil/trace/error_log.h"
 #include "platform/ovp/errors.h"
 #include "tests/support/trace_capture.h"
 #include "vtx/errors.h"

@@ -1,4 +1,4 @@
-#include "dsutil/trace/error_log.h"
+#include "dsutil/error_log.h"
 
 #include <syslog.h>
 
