@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dsutil/number.h"
+
 namespace vtx {
 
 // The directory's verbs, named as in the verb table.
@@ -10,7 +12,5 @@ enum class Verb : uint32_t {
 #define VTX_UNUSED_VERB(number, text)
 #include "dsutil/tables/verb_list.h"
 };
-
-constexpr uint32_t number(Verb verb) { return static_cast<uint32_t>(verb); }
 
 }  // namespace vtx
