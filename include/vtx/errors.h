@@ -2,9 +2,10 @@
  *
  * A function that returns int32_t gives 0 for success and one of these negative codes for failure,
  * unless it says otherwise. What a server answers is passed on unchanged, so any of them can come
- * from a call that sends a request. A socket error becomes one of these codes too: a server that
- * refuses, or whose host is unreachable, is ERR_REMOTE_FAILURE, and an error without a code of its
- * own ERR_OS_ERROR. */
+ * from a call that sends a request. In the directory calls a socket error becomes one of these
+ * codes too: a server that refuses, or whose host is unreachable, is ERR_REMOTE_FAILURE, and an
+ * error without a code of its own ERR_OS_ERROR. The connection layer's own NC calls give it as its
+ * positive errno value. */
 #pragma once
 
 enum {

@@ -92,10 +92,11 @@ int32_t openConnection(DContext& context, uint32_t flags, const Target& target) 
   }
 
   ConnHandle connection = VTX_NO_HANDLE;
-  const int32_t error = asDirectoryError(NCConnect(context.module, wanted, identity, target.type,
-                                                   target.length, target.bytes, &connection));
+  // The trace and the event tell the system's own reason; the caller gets a directory error.
+  const int32_t error = NCConnect(context.module, wanted, identity, target.type, target.length,
+                                  target.bytes, &connection);
   reportConnect(target, error);
-  VTX_TRY(error);
+  VTX_TRY(asDirectoryError(error));
   context.connection = connection;
   context.countedIdentity = identity;
   context.flags[CTX_SET_GENERAL] |=
