@@ -1,4 +1,4 @@
-#include "comm/connection/engine.h"
+#include "comm/connection/start.h"
 
 #include <cstdlib>
 
