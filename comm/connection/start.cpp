@@ -4,6 +4,7 @@
 
 #include "comm/connection/checker.h"
 #include "comm/connection/connection_trace.h"
+#include "comm/connection/exchange.h"
 #include "comm/connection/expiry.h"
 #include "comm/connection/table.h"
 #include "comm/ncbsock/host_process.h"
@@ -14,7 +15,6 @@
 #include "comm/transport/cost_file.h"
 #include "comm/transport/protocol_list.h"
 #include "comm/transport/socket_counters.h"
-#include "comm/wrq/exchange.h"
 #include "crypto/portable/oxk_client_api.h"
 #include "dsutil/component.h"
 #include "dsutil/host/hooks.h"
