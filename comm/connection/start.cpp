@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "comm/connection/checker.h"
+#include "comm/connection/clearing.h"
 #include "comm/connection/connection_trace.h"
 #include "comm/connection/exchange.h"
 #include "comm/connection/expiry.h"
 #include "comm/connection/table.h"
+#include "comm/identity/identity_table.h"
 #include "comm/ncbsock/host_process.h"
 #include "comm/ncbsock/tls.h"
 #include "comm/statistics/interactions.h"
@@ -74,6 +76,7 @@ int32_t startConnections() {
   gssProvider = OXKClientAPI::getInstance();
   forcedTimeoutMs = configuredForcedTimeoutMs();
   nextExpiryCheck = 0;
+  setIdentityEndHook(NCClearConnectionsOfIdentity);
   return startConnectionTable();
 }
 
