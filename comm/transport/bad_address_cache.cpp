@@ -151,6 +151,14 @@ int32_t NCRemoveAddrFromBAC(TransportType type, uint32_t length, const void* add
   return 0;
 }
 
+int32_t NCSetLocalServerReferral(const Referral* referral) {
+  if (referral == nullptr) return 0;
+  VTX_TRY(keepLocalReferral(referral));
+  for (const AddressView& address : ReferralAddresses{referral})
+    NCRemoveAddrFromBAC(address.type, size32(address.bytes), address.bytes.data());
+  return 0;
+}
+
 void NCResetBAC() {
   const Lock lock{cacheLock};
   if (cache == nullptr) return;
