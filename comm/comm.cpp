@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "comm/connection/engine.h"
+#include "comm/connection/start.h"
 #include "comm/discovery/default_addresses.h"
 #include "comm/discovery/dns/request.h"
 #include "comm/discovery/rnr.h"

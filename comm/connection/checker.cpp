@@ -3,11 +3,11 @@
 #include <csignal>
 
 #include "comm/connection/connection_trace.h"
+#include "comm/connection/exchange.h"
 #include "comm/connection/expiry.h"
 #include "comm/connection/idle_traffic.h"
 #include "comm/connection/table.h"
 #include "comm/transport/bad_address_cache.h"
-#include "comm/wrq/exchange.h"
 #include "dsutil/host/hooks.h"
 #include "dsutil/time/clock.h"
 

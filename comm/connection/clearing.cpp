@@ -4,6 +4,7 @@
 #include "comm/connection/pool.h"
 #include "comm/connection/table.h"
 #include "comm/identity/departing_module.h"
+#include "comm/identity/identity_table.h"
 #include "comm/transport/bad_address_cache.h"
 #include "comm/transport/local_referral.h"
 
@@ -44,6 +45,12 @@ void breakConnections(Affected affected) {
 }  // namespace vtx
 
 using namespace vtx;
+
+int32_t NCEndOfModuleNotification(OVP_ModHandle_t* module) {
+  closeIdentitiesOf(module);
+  _NCEndofModuleNotification(module);
+  return 0;
+}
 
 int32_t _NCEndofModuleNotification(OVP_ModHandle_t* module) {
   uint32_t released = 0;

@@ -6,6 +6,9 @@
 
 struct CONNECTION;
 
+// Closes the identities and then the connections that a departing module still holds. Returns 0.
+VTX_API int32_t NCEndOfModuleNotification(OVP_ModHandle_t* module);
+
 // Gives back every connection handle that the module still holds.
 VTX_API int32_t _NCEndofModuleNotification(OVP_ModHandle_t* module);
 

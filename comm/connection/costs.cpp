@@ -86,3 +86,8 @@ ResolveTimes* NCGetResolveTimer(ConnHandle handle) {
   }
   return connection->resolveTimes;
 }
+
+ResolveTimes* NCTimerStart(ConnHandle connection, uint32_t* slot, uint32_t* requestFlags) {
+  ResolveTimes* record = NCGetResolveTimer(connection);
+  return record != nullptr && startMeasurement(*record, *slot, *requestFlags) ? record : nullptr;
+}

@@ -19,3 +19,7 @@ VTX_API int32_t NCGetConnectedAddresses(uint32_t size, uint32_t* needed, uint32_
 // The resolve-time record of the connection's server, made on first use. Null for a stale handle,
 // and for a connection that has none yet and is busy.
 VTX_API ResolveTimes* NCGetResolveTimer(ConnHandle handle);
+
+// Starts to time a request on a connection, and adds RESOLVE_SERVER_INFO to its flags when that is
+// due. Null when nothing is timed; otherwise the record and `*slot` go to NCTimerEnd.
+VTX_API ResolveTimes* NCTimerStart(ConnHandle connection, uint32_t* slot, uint32_t* requestFlags);

@@ -1,11 +1,11 @@
 #include "comm/connection/lifecycle.h"
 
 #include "comm/connection/connection_trace.h"
+#include "comm/connection/exchange.h"
 #include "comm/connection/host_hooks.h"
 #include "comm/connection/negotiation.h"
 #include "comm/connection/sockets.h"
 #include "comm/statistics/interactions.h"
-#include "comm/wrq/exchange.h"
 #include "dsutil/net/port_ip.h"
 
 namespace vtx {

@@ -1,7 +1,7 @@
 #include "comm/connection/negotiation.h"
 
 #include "comm/connection/connection_trace.h"
-#include "comm/wrq/exchange.h"
+#include "comm/connection/exchange.h"
 #include "dsutil/wire/writer.h"
 
 namespace vtx {

@@ -1,9 +1,9 @@
 #include "comm/connection/request.h"
 
+#include "comm/connection/exchange.h"
 #include "comm/connection/table.h"
 #include "comm/connection/tls_switch.h"
 #include "comm/statistics/interactions.h"
-#include "comm/wrq/exchange.h"
 #include "dsutil/output.h"
 
 using namespace vtx;

@@ -1,5 +1,6 @@
 #include "comm/connection/table.h"
 
+#include "dsutil/memory/started.h"
 #include "dsutil/memory/vector.h"
 #include "dsutil/output.h"
 
@@ -9,7 +10,7 @@ namespace {
 constexpr size_t kGrowth = 32;
 
 using Table = Vector<ConnectionRef>;
-constinit Table* table = nullptr;
+constinit Started<Table> table;
 
 }  // namespace
 
@@ -19,24 +20,24 @@ int32_t startConnectionTable() {
   Owned<Table> fresh = makeOwned<Table>();
   VTX_TRY(allocated(fresh));
   VTX_TRY(NCConnSem.create("DS_ncSemSyncPrimv"));
-  table = fresh.release();
+  table.adopt(std::move(fresh));
   return 0;
 }
 
 void stopConnectionTable() {
   // Out of sight first: ending a connection may walk the table.
-  Owned<Table>{std::exchange(table, nullptr)}.reset();
+  table.stop();
   NCConnSem.destroy();
 }
 
-int32_t tableSize() { return table == nullptr ? 0 : static_cast<int32_t>(table->size()); }
+int32_t tableSize() { return table ? static_cast<int32_t>(table->size()) : 0; }
 
 CONNECTION* connectionAt(int32_t index) {
   return index >= 0 && index < tableSize() ? (*table)[index].get() : nullptr;
 }
 
 int32_t insertConnection(CONNECTION& connection, int32_t& index) {
-  if (table == nullptr) return DSMakeError(ERR_SYSTEM_FAILURE);
+  if (!table) return DSMakeError(ERR_SYSTEM_FAILURE);
   index = static_cast<int32_t>(std::find(table->begin(), table->end(), nullptr) - table->begin());
   if (index == tableSize()) VTX_TRY(table->resize(table->size() + kGrowth));
   (*table)[index] = pin(connection);

@@ -1,8 +1,8 @@
 #include "comm/connection/tls_switch.h"
 
+#include "comm/connection/exchange.h"
 #include "comm/connection/table.h"
 #include "comm/ncbsock/host_process.h"
-#include "comm/wrq/exchange.h"
 
 namespace vtx {
 namespace {

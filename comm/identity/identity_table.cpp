@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
-#include "comm/connection/clearing.h"
 #include "comm/identity/departing_module.h"
 #include "comm/identity/module_slots.h"
 #include "dsutil/bits.h"
@@ -91,12 +91,15 @@ int32_t takeFreeIndex(int32_t& index) {
   return table->entries.resize(index + kGrowthStep);
 }
 
+// Set by the connection layer, and read without the lock.
+constinit std::atomic<IdentityEndHook> identityEndHook = nullptr;
+
 // The caller holds the lock once.
 void endIdentity(int32_t index) {
   table->entries[index]->ending = true;
   {
     const Unlocked unlocked{identityLock};
-    NCClearConnectionsOfIdentity(index);
+    if (const IdentityEndHook clearConnections = identityEndHook) clearConnections(index);
   }
   table->entries[index].reset();
 }
@@ -116,6 +119,8 @@ IdentityHandle findHandleOf(const OVP_ModHandle_t* module) {
 }
 
 }  // namespace
+
+void setIdentityEndHook(IdentityEndHook hook) { identityEndHook = hook; }
 
 int32_t startIdentityTable() {
   VTX_TRY(identityLock.create("DS_ncCommonSem"));
@@ -288,12 +293,10 @@ void NCDecIdentityConnUseCount(int32_t index) {
   if (identity != nullptr && identity->connectionUses != 0) --identity->connectionUses;
 }
 
-int32_t NCEndOfModuleNotification(OVP_ModHandle_t* module) {
+void vtx::closeIdentitiesOf(OVP_ModHandle_t* module) {
   uint32_t closed = 0;
   for (IdentityHandle handle; (handle = findHandleOf(module)) != VTX_NO_HANDLE; ++closed)
     NCCloseIdentity(handle);
   traceLeftOpen(module, closed, "Module (%x) %s unloaded with %d open identities",
                 "Module %x unloaded with  %d open identities");
-  _NCEndofModuleNotification(module);
-  return 0;
 }

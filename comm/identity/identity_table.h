@@ -50,13 +50,18 @@ VTX_API int32_t NCGetIdentityTaskList(IdentityHandle handle, uint32_t* creationT
 VTX_API void NCIncIdentityConnUseCount(int32_t index);
 VTX_API void NCDecIdentityConnUseCount(int32_t index);
 
-// Closes the identities and then the connections that a departing module still holds. Returns 0.
-VTX_API int32_t NCEndOfModuleNotification(OVP_ModHandle_t* module);
-
 namespace vtx {
 
 // The index of no identity.
 constexpr int32_t kNoIdentity = -1;
+
+// Unbinds the identity at an index from its connections. The connection layer sets it at its start,
+// before any connection can hold an identity, and leaves it set.
+using IdentityEndHook = void (*)(int32_t identity);
+void setIdentityEndHook(IdentityEndHook hook);
+
+// Closes the identities that a departing module still holds, and traces how many it left open.
+void closeIdentitiesOf(OVP_ModHandle_t* module);
 
 [[nodiscard]] int32_t startIdentityTable();
 // Frees the remaining identities, and drops their credentials where those are the library's own.

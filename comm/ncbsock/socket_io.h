@@ -10,8 +10,6 @@
 
 #include "vtx/api.h"
 
-struct CONNECTION;
-
 // One recvmsg, which waits only if the socket blocks.
 VTX_API int32_t SocketRecvMessage(int socket, msghdr* message, uint32_t flags, uint32_t* received,
                                   int32_t limit);
@@ -25,10 +23,3 @@ VTX_API int32_t ConnRecv(int socket, const iovec* pieces, uint32_t count, uint32
 
 VTX_API int32_t ConnSendTo(int socket, const iovec* pieces, uint32_t count, uint32_t* sent,
                            uint32_t flags, const sockaddr* address, socklen_t addressLength);
-
-// The same through the TLS session on the socket of a connection, whose lock the caller holds.
-// ENOTCONN when it has no session.
-VTX_API int32_t ConnSecureRecv(int socket, const iovec* pieces, uint32_t count, uint32_t* received,
-                               uint32_t timeoutMs, CONNECTION* connection, int32_t limit);
-VTX_API int32_t ConnSecureSend(int socket, const iovec* pieces, uint32_t count, uint32_t* sent,
-                               CONNECTION* connection);

@@ -11,6 +11,7 @@
 #include "comm/ncbsock/socket_bio.h"
 #include "comm/ncbsock/tls_io.h"
 #include "dsutil/bits.h"
+#include "dsutil/memory/started.h"
 #include "dsutil/sync/critical_section.h"
 #include "dsutil/trace/trace.h"
 #include "platform/rutel/rutel.h"
@@ -36,7 +37,7 @@ struct TlsClient {
 
 // Guards the last names and the choices. No other lock is taken under it.
 constinit CriticalSection tlsLock;
-constinit TlsClient* client = nullptr;
+constinit Started<TlsClient> client;
 
 template <class... Arguments>
 std::nullptr_t failed(const char* format, Arguments... arguments) {
@@ -105,7 +106,7 @@ TlsOwned<SSL_CTX> contextForNames(const Verification& verification) {
 
 // Null when the calling thread has made none.
 TlsOwned<SSL_CTX> takeChoice() {
-  if (client == nullptr) return nullptr;
+  if (!client) return nullptr;
   const Lock lock{tlsLock};
   for (Choice& choice : client->choices) {
     if (!pthread_equal(choice.thread, pthread_self())) continue;
@@ -156,7 +157,7 @@ void FreeTls::operator()(SSL* session) const { SSL_free(session); }
 void FreeTls::operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
 
 TlsOwned<SSL_CTX> tlsContextFor(const Verification& verification) {
-  if (client == nullptr) return nullptr;
+  if (!client) return nullptr;
   if (verification.kind() == SECURITY_INFO_NAMES) return contextForNames(verification);
   if (verification.kind() == SECURITY_INFO_CA_FILE) return contextForCaFile(verification.caFile());
   return share(client->unverified);
@@ -179,13 +180,13 @@ int tlsConnect(SSL_CTX* context, int socket, const Deadline& deadline, TlsOwned<
 using namespace vtx;
 
 int32_t CTLSInitialize() {
-  if (client != nullptr) return 0;
+  if (client) return 0;
   if (const int32_t error = tlsLock.create("DS_ctlsSemSyncPrimv")) {
     failed("alloc critsec failed, err = %d. ", error);
     return -1;
   }
-  client = newClient().release();
-  if (client == nullptr) {
+  client.adopt(newClient());
+  if (!client) {
     CTLSFinalize();
     return -1;
   }
@@ -194,7 +195,7 @@ int32_t CTLSInitialize() {
 }
 
 void CTLSFinalize() {
-  Owned<TlsClient>{std::exchange(client, nullptr)}.reset();
+  client.stop();
   SSL_free_error_strings();
   SSL_library_cleanup();
   tlsLock.destroy();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "comm/connection/costs.h"
 #include "comm/discovery/dns_clock.h"
 #include "comm/transport/address_types.h"
 #include "comm/transport/bad_address_cache.h"
@@ -198,11 +197,6 @@ ResolveTimes* NCSetupTimeTracking(TransportType type, const void* address) {
     link = &record->next;
   }
   return *link = newRecord(type, address);
-}
-
-ResolveTimes* NCTimerStart(ConnHandle connection, uint32_t* slot, uint32_t* requestFlags) {
-  ResolveTimes* record = NCGetResolveTimer(connection);
-  return record != nullptr && startMeasurement(*record, *slot, *requestFlags) ? record : nullptr;
 }
 
 void NCTimerEnd(uint32_t slot, ResolveTimes* record, uint32_t waiters, uint32_t lockTime) {

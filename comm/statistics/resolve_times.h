@@ -63,9 +63,8 @@ VTX_API ResolveTimes* NCSetupTimeTracking(TransportType type, const void* addres
 // The flag of a resolve request that asks the server for its waiters and lock time.
 #define RESOLVE_SERVER_INFO 0x200000u
 
-// Starts to time a request on a connection, and adds RESOLVE_SERVER_INFO to its flags when that is
-// due. Null when nothing is timed; otherwise the record and `*slot` go to NCTimerEnd.
-VTX_API ResolveTimes* NCTimerStart(ConnHandle connection, uint32_t* slot, uint32_t* requestFlags);
+// Ends a measurement that NCTimerStart (comm/connection/costs.h) began, with the figures that the
+// server reported.
 VTX_API void NCTimerEnd(uint32_t slot, ResolveTimes* record, uint32_t waiters, uint32_t lockTime);
 
 // The cost of the server. The caller holds the record's lock.
@@ -88,7 +87,7 @@ ResolveTimes* takeResolveTimes(TransportType type, const void* address);
 // NCCalcARC under the record's lock; 0 for null.
 uint32_t resolveCost(const ResolveTimes* record);
 
-// NCTimerStart once the record is known. False when every slot is busy.
+// What NCTimerStart does once the record is known. False when every slot is busy.
 bool startMeasurement(ResolveTimes& record, uint32_t& slot, uint32_t& requestFlags);
 
 }  // namespace vtx

@@ -34,12 +34,6 @@ constexpr uint32_t GetAddrSize(TransportType type) {
   return type == TRANSPORT_IPX ? ADDRESS_SIZE_IPX : 0;
 }
 
-// The same for the local end of a socket; -1 for a type that never has one.
-constexpr int32_t _AddressLength(TransportType type) {
-  const uint32_t size = GetAddrSize(type);
-  return size == 0 || type == TRANSPORT_UDP6 ? -1 : static_cast<int32_t>(size);
-}
-
 // Any length fits a type that has no fixed one.
 constexpr bool lengthFitsType(TransportType type, uint32_t length) {
   return GetAddrSize(type) == 0 || GetAddrSize(type) == length;

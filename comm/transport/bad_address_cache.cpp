@@ -4,6 +4,7 @@
 #include "comm/transport/address_types.h"
 #include "comm/transport/local_referral.h"
 #include "dsutil/memory/buffer.h"
+#include "dsutil/memory/started.h"
 #include "dsutil/sync/critical_section.h"
 #include "dsutil/sync/sleep.h"
 #include "dsutil/time/clock.h"
@@ -30,12 +31,12 @@ struct Cache {
 // Guards the cache, which is null while the layer is stopped. The local referral's lock may be
 // taken under it.
 constinit CriticalSection cacheLock;
-constinit Cache* cache = nullptr;
+constinit Started<Cache> cache;
 
-bool isOpen() { return cache != nullptr && cache->state == BAC_OPEN; }
+bool isOpen() { return cache && cache->state == BAC_OPEN; }
 
 std::span<NCADDRESS> records() {
-  return cache == nullptr ? std::span<NCADDRESS>{} : cache->addresses.records();
+  return cache ? cache->addresses.records() : std::span<NCADDRESS>{};
 }
 
 // Moves the addresses to a larger buffer, leaving the removed ones behind.
@@ -88,7 +89,7 @@ void traceSummary() {
   const Lock lock{cacheLock};
   trace(TAG_CONN, TraceLevel::Detail, "   Bad Address Cache is %s", isOpen() ? "open" : "closed");
   trace(TAG_CONN, TraceLevel::Detail, "        Address Count = %d", size32(records()));
-  if (cache != nullptr && !cache->memory.empty())
+  if (cache && !cache->memory.empty())
     trace(TAG_CONN, TraceLevel::Detail, "        Cache Size = %d", cache->memory.size());
 }
 
@@ -96,12 +97,11 @@ void traceSummary() {
 
 int32_t startBadAddressCache() {
   VTX_TRY(cacheLock.create("DS_ncCommonSem"));
-  if (cache == nullptr) cache = makeOwned<Cache>().release();
-  return allocated(cache);
+  return cache.start();
 }
 
 void stopBadAddressCache() {
-  const Owned<Cache> stopped{std::exchange(cache, nullptr)};
+  cache.stop();
   cacheLock.destroy();
 }
 
@@ -111,7 +111,7 @@ using namespace vtx;
 
 void NCSetDisableBAC(int32_t mode) {
   const Lock lock{cacheLock};
-  if (cache == nullptr) return;
+  if (!cache) return;
   if (cache->state == BAC_CLOSE_AT_CONSOLE && mode != BAC_FORCE_OPEN) {
     trace(TAG_CONN, TraceLevel::Detail, "Bad address cache has been disabled at console.");
     return;
@@ -151,16 +151,24 @@ int32_t NCRemoveAddrFromBAC(TransportType type, uint32_t length, const void* add
   return 0;
 }
 
+int32_t NCSetLocalServerReferral(const Referral* referral) {
+  if (referral == nullptr) return 0;
+  VTX_TRY(keepLocalReferral(referral));
+  for (const AddressView& address : ReferralAddresses{referral})
+    NCRemoveAddrFromBAC(address.type, size32(address.bytes), address.bytes.data());
+  return 0;
+}
+
 void NCResetBAC() {
   const Lock lock{cacheLock};
-  if (cache == nullptr) return;
+  if (!cache) return;
   *cache = {.state = cache->state, .resetDeadline = TMSecondsUp() + kResetIntervalSeconds};
   trace(TAG_CONN, TraceLevel::Detail, "Bad address cache has been reset.");
 }
 
 void NCResetBACIfNeeded() {
   const Lock lock{cacheLock};
-  if (cache != nullptr && cache->resetDeadline < TMSecondsUp()) NCResetBAC();
+  if (cache && cache->resetDeadline < TMSecondsUp()) NCResetBAC();
 }
 
 int32_t NCBadAddressCacheToCB(int32_t start, BadAddressCallback callback, void* user,

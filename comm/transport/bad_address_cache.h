@@ -24,6 +24,11 @@ VTX_API int32_t NCAddAddrToBAC(TransportType type, uint32_t length, const void* 
 // Removes every address of the same host, whatever its port and transport. Returns 0.
 VTX_API int32_t NCRemoveAddrFromBAC(TransportType type, uint32_t length, const void* address);
 
+// Keeps a copy of the local server's referral (comm/transport/local_referral.h), and takes its
+// hosts out of the cache. Null changes nothing. ERR_INVALID_TRANSPORT when no address is of an
+// enabled transport.
+VTX_API int32_t NCSetLocalServerReferral(const Referral* referral);
+
 // Empty the cache: at once, or when the last reset is more than half an hour old.
 VTX_API void NCResetBAC();
 VTX_API void NCResetBACIfNeeded();

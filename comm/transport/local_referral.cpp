@@ -1,6 +1,5 @@
 #include "comm/transport/local_referral.h"
 
-#include "comm/transport/bad_address_cache.h"
 #include "comm/transport/protocol_list.h"
 #include "dsutil/memory/owned.h"
 #include "dsutil/sync/critical_section.h"
@@ -31,6 +30,14 @@ bool hasEnabledAddress(const Referral* referral) {
 
 }  // namespace
 
+int32_t keepLocalReferral(const Referral* referral) {
+  if (!hasEnabledAddress(referral)) return DSMakeError(ERR_INVALID_TRANSPORT);
+  Owned<Referral> copy = copyOf(referral);
+  VTX_TRY(allocated(copy));
+  install(std::move(copy));
+  return 0;
+}
+
 int32_t startLocalReferral() { return referralLock.create("DS_ncCommonSem"); }
 
 void stopLocalReferral() {
@@ -41,19 +48,6 @@ void stopLocalReferral() {
 }  // namespace vtx
 
 using namespace vtx;
-
-int32_t NCSetLocalServerReferral(const Referral* referral) {
-  if (referral == nullptr) return 0;
-  if (!hasEnabledAddress(referral)) return DSMakeError(ERR_INVALID_TRANSPORT);
-
-  Owned<Referral> copy = copyOf(referral);
-  VTX_TRY(allocated(copy));
-  install(std::move(copy));
-
-  for (const AddressView& address : ReferralAddresses{referral})
-    NCRemoveAddrFromBAC(address.type, size32(address.bytes), address.bytes.data());
-  return 0;
-}
 
 int32_t NCGetLocalServerReferral(Referral** referral) {
   *referral = nullptr;

@@ -1,11 +1,8 @@
-// The addresses of the directory server in this process, when it has supplied them.
+// The addresses of the directory server in this process, when it has supplied them with
+// NCSetLocalServerReferral (comm/transport/bad_address_cache.h).
 #pragma once
 
 #include "vtx/address.h"
-
-// Keeps a copy and takes its hosts out of the bad address cache. Null changes nothing.
-// ERR_INVALID_TRANSPORT when no address is of an enabled transport.
-VTX_API int32_t NCSetLocalServerReferral(const Referral* referral);
 
 // A copy that the caller frees with DMFree; null when none is set.
 VTX_API int32_t NCGetLocalServerReferral(Referral** referral);
@@ -14,6 +11,10 @@ VTX_API bool NCIsAddrInLocalReferral(TransportType type, uint32_t length, const 
 VTX_API bool NCHasReferral();
 
 namespace vtx {
+
+// Keeps a copy of a referral that is not null. ERR_INVALID_TRANSPORT when no address is of an
+// enabled transport.
+[[nodiscard]] int32_t keepLocalReferral(const Referral* referral);
 
 [[nodiscard]] int32_t startLocalReferral();
 void stopLocalReferral();

@@ -18,9 +18,9 @@
 
 #include "comm/comm.h"
 #include "comm/connection/connection.h"
+#include "comm/connection/exchange.h"
 #include "comm/connection/idle_traffic.h"
 #include "comm/connection/negotiation.h"
-#include "comm/wrq/exchange.h"
 #include "comm/wrq/gss_envelope.h"
 #include "dsutil/dsutil.h"
 #include "dsutil/net/port_ip.h"

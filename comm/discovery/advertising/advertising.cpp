@@ -8,6 +8,7 @@
 #include "comm/discovery/advertising/settings.h"
 #include "comm/discovery/rnr.h"
 #include "dsutil/host/hooks.h"
+#include "dsutil/memory/started.h"
 #include "dsutil/names/translate.h"
 #include "dsutil/scope_exit.h"
 #include "dsutil/sync/critical_section.h"
@@ -41,7 +42,7 @@ constinit Mutex runLock;
 // Guards the advertisement, which is null while advertising is not started. It is never held
 // during a call to SLP or to the host's scheduler.
 constinit CriticalSection advertisingLock;
-Advertisement* advertisement = nullptr;
+constinit Started<Advertisement> advertisement;
 
 constinit std::atomic<bool> stopping{false};
 
@@ -141,7 +142,7 @@ void scheduleNextRun(bool succeeded) {
 
 void release() {
   const Lock lock{runLock};
-  const Owned<Advertisement> last{std::exchange(advertisement, nullptr)};
+  advertisement.stop();
   stopSapName();
   advertisingLock.destroy();
   NSRNRExit();
@@ -153,13 +154,12 @@ void release() {
 using namespace vtx;
 
 int32_t SAInit(OVP_ModHandle_t* /*module*/) {
-  if (advertisement != nullptr) return 0;
+  if (advertisement) return 0;
   VTX_TRY(NSRNRInit(0));
   ScopeExit undo{release};
   VTX_TRY(advertisingLock.create("DS_partSaSyncPrimv"));
   VTX_TRY(startSapName());
-  advertisement = makeOwned<Advertisement>().release();
-  VTX_TRY(allocated(advertisement));
+  VTX_TRY(advertisement.start());
   VTX_TRY(BKRegisterTaskInfo(RNRAdvertise, "RNRAdvertise", kTaskNumber, kTaskFlags));
   stopping = false;
   undo.dismiss();
@@ -167,7 +167,7 @@ int32_t SAInit(OVP_ModHandle_t* /*module*/) {
 }
 
 void SAExit() {
-  if (advertisement == nullptr) return;
+  if (!advertisement) return;
   stopping = true;
   BKCancelTask(RNRAdvertise, 0);
 
@@ -225,7 +225,7 @@ int32_t SAPAdvertiseReplicas(uint32_t count, const char16_t* const* names,
 
 void RNRAdvertise(void* /*unused*/) {
   const Lock run{runLock};
-  if (advertisement != nullptr) scheduleNextRun(runPasses());
+  if (advertisement) scheduleNextRun(runPasses());
 }
 
 void RNRReschedule() {

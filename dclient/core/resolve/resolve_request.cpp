@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "comm/connection/costs.h"
 #include "comm/statistics/resolve_times.h"
 #include "comm/transport/address_types.h"
 #include "comm/transport/protocol_list.h"

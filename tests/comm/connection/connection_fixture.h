@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "comm/comm.h"
+#include "comm/connection/exchange.h"
 #include "comm/connection/pool.h"
 #include "comm/connection/properties.h"
 #include "comm/connection/request.h"
 #include "comm/connection/table.h"
 #include "comm/transport/bad_address_cache.h"
-#include "comm/wrq/exchange.h"
 #include "dsutil/dsutil.h"
 #include "dsutil/host/hooks.h"
 #include "dsutil/time/clock.h"

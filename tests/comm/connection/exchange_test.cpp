@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "comm/wrq/framing.h"
+#include "comm/connection/framing.h"
 #include "tests/comm/connection/connection_fixture.h"
 #include "tests/support/trace_capture.h"
 

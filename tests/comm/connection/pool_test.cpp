@@ -9,6 +9,7 @@
 #include "comm/connection/diagnostics.h"
 #include "comm/connection/expiry.h"
 #include "comm/connection/host_hooks.h"
+#include "comm/transport/bad_address_cache.h"
 #include "comm/transport/local_referral.h"
 #include "tests/comm/connection/connection_fixture.h"
 #include "tests/support/trace_capture.h"

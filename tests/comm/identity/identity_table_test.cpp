@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "comm/connection/clearing.h"
 #include "dsutil/memory/owned.h"
 #include "tests/comm/tables_fixture.h"
 #include "tests/support/trace_capture.h"

@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 
 #include "comm/connection/checker.h"
+#include "comm/connection/secure_io.h"
 #include "comm/ncbsock/socket_io.h"
 #include "tests/comm/connection/connection_fixture.h"
 #include "tests/support/certificates.h"

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "comm/connection/costs.h"
 #include "comm/statistics/interaction_reports.h"
 #include "comm/transport/address_types.h"
 #include "comm/transport/bad_address_cache.h"

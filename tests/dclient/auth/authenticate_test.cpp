@@ -2,6 +2,7 @@
 #include <barrier>
 
 #include "comm/connection/properties.h"
+#include "comm/transport/bad_address_cache.h"
 #include "comm/transport/local_referral.h"
 #include "dclient/auth/rct_queries.h"
 #include "dclient/auth/verify_proof.h"

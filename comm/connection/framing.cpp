@@ -1,4 +1,4 @@
-#include "comm/wrq/framing.h"
+#include "comm/connection/framing.h"
 
 #include <cerrno>
 

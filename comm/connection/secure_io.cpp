@@ -1,3 +1,5 @@
+#include "comm/connection/secure_io.h"
+
 #include "comm/connection/connection.h"
 #include "comm/ncbsock/plain_io.h"
 #include "comm/ncbsock/socket_io.h"

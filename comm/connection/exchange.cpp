@@ -1,13 +1,13 @@
-#include "comm/wrq/exchange.h"
+#include "comm/connection/exchange.h"
 
 #include <cerrno>
 
 #include "comm/connection/clearing.h"
 #include "comm/connection/connection.h"
 #include "comm/connection/connection_trace.h"
+#include "comm/connection/framing.h"
 #include "comm/ncbsock/socket_error.h"
 #include "comm/statistics/resolve_times.h"
-#include "comm/wrq/framing.h"
 #include "config/host/error_mapping.h"
 #include "dsutil/host/events.h"
 #include "dsutil/host/hooks.h"

@@ -1,4 +1,4 @@
-#include "comm/wrq/signing.h"
+#include "comm/connection/signing.h"
 
 #include <openssl/crypto.h>
 

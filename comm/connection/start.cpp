@@ -1,11 +1,14 @@
-#include "comm/connection/engine.h"
+#include "comm/connection/start.h"
 
 #include <cstdlib>
 
 #include "comm/connection/checker.h"
+#include "comm/connection/clearing.h"
 #include "comm/connection/connection_trace.h"
+#include "comm/connection/exchange.h"
 #include "comm/connection/expiry.h"
 #include "comm/connection/table.h"
+#include "comm/identity/identity_table.h"
 #include "comm/ncbsock/host_process.h"
 #include "comm/ncbsock/tls.h"
 #include "comm/statistics/interactions.h"
@@ -14,7 +17,6 @@
 #include "comm/transport/cost_file.h"
 #include "comm/transport/protocol_list.h"
 #include "comm/transport/socket_counters.h"
-#include "comm/wrq/exchange.h"
 #include "crypto/portable/oxk_client_api.h"
 #include "dsutil/component.h"
 #include "dsutil/host/hooks.h"
@@ -74,6 +76,7 @@ int32_t startConnections() {
   gssProvider = OXKClientAPI::getInstance();
   forcedTimeoutMs = configuredForcedTimeoutMs();
   nextExpiryCheck = 0;
+  setIdentityEndHook(NCClearConnectionsOfIdentity);
   return startConnectionTable();
 }
 
