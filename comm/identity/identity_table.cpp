@@ -7,6 +7,7 @@
 #include "comm/identity/departing_module.h"
 #include "comm/identity/module_slots.h"
 #include "dsutil/bits.h"
+#include "dsutil/memory/started.h"
 #include "dsutil/memory/vector.h"
 #include "dsutil/output.h"
 #include "dsutil/sync/critical_section.h"
@@ -42,9 +43,9 @@ struct IdentityTable {
 // Guards the table, which is null while the layer is stopped, and every identity. It is never held
 // while the connection table is called.
 constinit CriticalSection identityLock;
-constinit IdentityTable* table = nullptr;
+constinit Started<IdentityTable> table;
 
-int32_t tableSize() { return table == nullptr ? 0 : static_cast<int32_t>(table->entries.size()); }
+int32_t tableSize() { return !table ? 0 : static_cast<int32_t>(table->entries.size()); }
 
 Identity* identityAt(int32_t index) {
   Identity* identity = index >= 0 && index < tableSize() ? table->entries[index].get() : nullptr;
@@ -124,14 +125,13 @@ void setIdentityEndHook(IdentityEndHook hook) { identityEndHook = hook; }
 
 int32_t startIdentityTable() {
   VTX_TRY(identityLock.create("DS_ncCommonSem"));
-  if (table == nullptr) table = makeOwned<IdentityTable>().release();
-  return allocated(table);
+  return table.start();
 }
 
 // The identities that are left go with the table, but of their credentials only the library's own:
 // the code of any other may be unloaded by now.
 void stopIdentityTable() {
-  const Owned<IdentityTable> stopped{std::exchange(table, nullptr)};
+  const Owned<IdentityTable> stopped = table.take();
   if (stopped) {
     for (const Owned<Identity>& identity : stopped->entries) {
       if (identity && !identity->libraryCredential)
@@ -158,7 +158,7 @@ int32_t NCAddIdentity(OVP_ModHandle_t* module, uint32_t kind, ICredential* crede
   identity->hold(credential);
 
   const Lock lock{identityLock};
-  if (table == nullptr) return DSMakeError(ERR_SYSTEM_FAILURE);
+  if (!table) return DSMakeError(ERR_SYSTEM_FAILURE);
   int32_t index = kNoIdentity;
   VTX_TRY(takeFreeIndex(index));
   table->entries[index] = std::move(identity);
@@ -177,7 +177,7 @@ int32_t NCOpenDefaultIdentity(OVP_ModHandle_t* module, uint32_t kind, IdentityHa
   if (kind >= IDENTITY_KIND_COUNT) return DSMakeError(ERR_INVALID_PARAMETER);
 
   const Lock lock{identityLock};
-  int32_t index = table == nullptr ? kNoIdentity : table->defaults[kind];
+  int32_t index = !table ? kNoIdentity : table->defaults[kind];
   if (index == kNoIdentity) {
     index = findIdentity(
         0, [&](const Identity& identity) { return identity.kind == kind && !identity.removed; });

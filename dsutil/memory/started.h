@@ -27,7 +27,10 @@ class Started {
 
   // Frees the state. It is out of sight before it is destroyed, so that whatever its destruction
   // calls finds the subsystem stopped.
-  void stop() { Owned<T>{std::exchange(state_, nullptr)}.reset(); }
+  void stop() { take().reset(); }
+
+  // Puts the state out of sight and hands it over, for a stop that frees it after other steps.
+  [[nodiscard]] Owned<T> take() { return Owned<T>{std::exchange(state_, nullptr)}; }
 
   T* get() const { return state_; }
   T* operator->() const { return state_; }
