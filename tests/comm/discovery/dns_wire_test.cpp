@@ -171,7 +171,7 @@ TEST(DnsAnswers, TakesTheNameServersOfTheDomainAndOfThoseBelowIt) {
                             .raw(record(wireName({"xs"}), 2, wireName({"ns3"})))
                             .raw(record(kAsked, 33, hex("0001 0002 0003").raw(wireName({"ns4"}))))
                             .raw(record(wireName({"S"}), 2, wireName({"NS1", "S"})))
-                            .raw(record(wireName({"s\.s"}), 2, wireName({"ns5"})))
+                            .raw(record(wireName({"s.s"}), 2, wireName({"ns5"})))
                             .raw(record(wireName({"other"}), 2, wireName({"ns6"})))
                             .raw(record(wireName({"s"}), 2, wireName({"ns7"})))
                             .raw(record(wireName({"ns1", "s"}), 1, hex("0a000001")))

@@ -213,7 +213,9 @@ TEST_F(LongLocalNames, EndAtTheRoomOfAn8BitDN) {
     cursor = wire.data();
     EXPECT_EQ(DCBufferDN(context, &cursor, cursor + wire.size(), area.data(), &top), result)
         << padding;
-    if (result == 0) EXPECT_EQ(area.data() + area.size() - top, VTX_LOCAL_DN_SIZE);
+    if (result == 0) {
+      EXPECT_EQ(area.data() + area.size() - top, VTX_LOCAL_DN_SIZE);
+    }
   }
 }
 
