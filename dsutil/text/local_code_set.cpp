@@ -244,8 +244,11 @@ int32_t GetLanguagePath(uint32_t languageSize, char16_t* language, uint32_t path
   int32_t count = 0;
   if (language != nullptr) count = locs2unis(language, name.data(), languageSize);
   if (path != nullptr) {
+    // A long LANG gives a path cut to its room.
     char folder[kLanguagePathSize];
-    std::snprintf(folder, sizeof folder, "/opt/zelvor/Velmora/lib//vtx/locale/%s", name.data());
+    if (std::snprintf(folder, sizeof folder, "/opt/zelvor/Velmora/lib//vtx/locale/%s",
+                      name.data()) < 0)
+      folder[0] = '\0';
     count = locs2unis(path, folder, pathSize);
   }
   return count;
