@@ -40,7 +40,9 @@ int32_t PasswordRecord::build(const char* password) {
 
   Writer stored{&bytes_[1], bytes_.size() - kFrameSize};
   if (scheme->base64) {
-    decodeBase64(text, stored);
+    // Whole groups only, with padding only at the end.
+    if (decodeBase64(text, stored) != text.size() || text.size() % kBase64GroupSize != 0)
+      stored.fail(ERR_INVALID_PARAMETER);
   } else {
     stored.bytes(byteView(text.data(), std::min(text.size(), stored.remaining())));
   }

@@ -7,8 +7,10 @@
 // The KIRU_PASSWORD_ type that a password's prefix in braces names; -1 for an unknown prefix.
 VTX_API int32_t GetPasswordHashType(const char* password);
 
-// Decodes Base64 and puts a zero byte behind it; `out` has as much room as `text` takes. Returns 0,
-// or -1 for malformed text, of which the whole groups before the fault are decoded.
+// Decodes Base64 and puts a zero byte behind the bytes; `out` has as much room as `text` takes.
+// Padding ends the data: what follows it is not read, so that a newline may end the text. Returns
+// 0, or -1 for a character outside the alphabet or a last group cut short before the padding; the
+// whole groups before the fault are decoded then.
 VTX_API int32_t DCb64tobin(uint8_t* out, const char* text, uint32_t* length);
 
 namespace vtx {

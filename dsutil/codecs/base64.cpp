@@ -12,29 +12,45 @@ namespace {
 constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr uint32_t kBytesPerGroup = 3;
-constexpr uint32_t kDigitsPerGroup = 4;
+constexpr uint32_t kDigitsPerGroup = kBase64GroupSize;
 
-// The last group may end in one or two padding characters.
-void decodeGroup(std::string_view digits, bool last, Writer& out) {
-  if (digits.size() < kDigitsPerGroup) out.fail(ERR_INVALID_PARAMETER);
-  while (last && digits.size() > 2 && digits.ends_with('=')) digits.remove_suffix(1);
+constexpr char kPadding = '=';
+constexpr size_t kFirstPaddingPlace = 2;
 
+// Decodes one group and returns the characters that it took, which are fewer than four only at
+// the end of the data.
+size_t decodeGroup(std::string_view digits, Writer& out) {
+  digits = digits.substr(0, kDigitsPerGroup);
   uint32_t group = 0;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    const size_t value = kAlphabet.find(digits[i]);
-    if (value == std::string_view::npos) out.fail(ERR_INVALID_PARAMETER);
-    group |= static_cast<uint32_t>(value) << (18 - 6 * i);
+  size_t count = 0;
+  for (; count < digits.size(); ++count) {
+    if (digits[count] == kPadding && count >= kFirstPaddingPlace) break;
+    const size_t value = kAlphabet.find(digits[count]);
+    if (value == std::string_view::npos) break;
+    group |= static_cast<uint32_t>(value) << (18 - 6 * count);
   }
-  for (size_t i = 0; i + 1 < digits.size(); ++i)
-    out.u8(static_cast<uint8_t>(group >> (16 - 8 * i)));
+  const bool padded =
+      count >= kFirstPaddingPlace && count < digits.size() && digits[count] == kPadding;
+  if (count < kDigitsPerGroup && !padded) {
+    out.fail(ERR_INVALID_PARAMETER);
+    return count;
+  }
+
+  for (size_t i = 0; i + 1 < count; ++i) out.u8(static_cast<uint8_t>(group >> (16 - 8 * i)));
+  while (count < digits.size() && digits[count] == kPadding) ++count;
+  return count;
 }
 
 }  // namespace
 
-void vtx::decodeBase64(std::string_view text, Writer& out) {
-  for (size_t start = 0; start < text.size() && out.ok(); start += kDigitsPerGroup) {
-    decodeGroup(text.substr(start, kDigitsPerGroup), start + kDigitsPerGroup >= text.size(), out);
+size_t vtx::decodeBase64(std::string_view text, Writer& out) {
+  size_t read = 0;
+  while (read < text.size() && out.ok()) {
+    const size_t taken = decodeGroup(text.substr(read), out);
+    read += taken;
+    if (taken < kDigitsPerGroup || text[read - 1] == kPadding) break;
   }
+  return read;
 }
 
 uint32_t DSBase64EncodeSize(uint32_t length) {

@@ -13,8 +13,14 @@ VTX_API uint32_t DSBase64Encode(const void* data, uint32_t length, char* text);
 
 namespace vtx {
 
-// Writes the bytes that `text` stands for. Malformed text leaves ERR_INVALID_PARAMETER in `out`,
-// after the whole groups before the fault.
-void decodeBase64(std::string_view text, Writer& out);
+// The characters of one group, which stand for three bytes.
+constexpr size_t kBase64GroupSize = 4;
+
+// Writes the bytes that `text` stands for and returns how many characters it read. An '=' in the
+// third or fourth place of a group ends the data after one or two bytes; the reading stops behind
+// the '=' characters that follow it in that group. A character outside the alphabet before that,
+// or a last group that is cut short, leaves ERR_INVALID_PARAMETER in `out`, after the whole groups
+// before it.
+size_t decodeBase64(std::string_view text, Writer& out);
 
 }  // namespace vtx

@@ -155,16 +155,34 @@ TEST(PasswordRecords, FollowThePrefix) {
 
   const std::string tooLong = "{sha}" + std::string(340, 'A');
   for (const char* password : {"{sha1}YWJj", "{", "{sha}YW!j", "{sha}YWJ", "{sha}Y===", "{sha}YW=j",
-                               "{sha}YQ==YWJj", tooLong.c_str()}) {
+                               "{sha}YQ==YWJj", "{sha}YQ=", "{sha}YWI=\n", tooLong.c_str()}) {
     EXPECT_EQ(PasswordRecord{}.build(password), ERR_BAD_PASSWORD) << password;
   }
   EXPECT_EQ(GetPasswordHashType("{x}"), -1);
+}
 
-  Bytes decoded = Bytes{}.fill(5, 0xFF);
-  uint32_t length = 0;
-  EXPECT_EQ(DCb64tobin(decoded.data(), "YWJjY!==", &length), -1);
-  EXPECT_EQ(length, 3U);
-  EXPECT_EQ(decoded, hex("61 62 63 00 FF"));
+TEST(PasswordRecords, DecodeBase64UpToThePaddingThatEndsIt) {
+  struct Case {
+    const char* text;
+    int32_t result;
+    std::string_view decoded;
+  };
+  const Case cases[] = {
+      {"YWJj", 0, "abc"},      {"YQ==", 0, "a"},
+      {"YWI=", 0, "ab"},       {"YQ==YWJj", 0, "a"},
+      {"YWI=\n", 0, "ab"},     {"YWJjYQ==YWJj", 0, "abca"},
+      {"YW=j", 0, "a"},        {"", 0, ""},
+      {"YWJj\n", -1, "abc"},   {"YW!j", -1, ""},
+      {"YWJjY!==", -1, "abc"}, {"Y===", -1, ""},
+      {"YWJjYWI", -1, "abc"},
+  };
+  for (const auto& [text, result, decoded] : cases) {
+    Bytes out = Bytes{}.fill(8, 0xFF);
+    uint32_t length = 99;
+    EXPECT_EQ(DCb64tobin(out.data(), text, &length), result) << text;
+    EXPECT_EQ(length, decoded.size()) << text;
+    EXPECT_EQ(out.slice(0, decoded.size() + 2), Bytes{}.chars(decoded).u8(0).u8(0xFF)) << text;
+  }
 }
 
 // The library as a server has it.
