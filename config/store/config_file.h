@@ -19,7 +19,8 @@ VTX_API void CfgSetFilePaths();
 // The file that was chosen.
 VTX_API const char* GetCfgFile();
 
-// Loads the file, skipping the lines that make no sense; a key whose line has gone loses its value.
+// Loads the file, skipping the lines that make no sense and those whose value a read of their key
+// could not give whole; a key whose line has gone loses its value.
 // Returns CFG_LOAD_SKIPPED when not forced and the file is unchanged, an errno value when it cannot
 // be read, else the verdict on the last line as ParseCfgFile would give it.
 VTX_API int32_t CfgLoadFile(int32_t forced);

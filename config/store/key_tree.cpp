@@ -143,6 +143,9 @@ int32_t KeyTree::acceptLine(const KeyPath& path, std::string_view text) {
   if (!same) {
     KeyValue value;
     VTX_TRY(value.parse(node.value().type(), text));
+    // A read could not give this value whole, so the line counts as missing, as one too long to
+    // read does; a rewrite keeps it as it stands.
+    if (!value.fitsReads()) return 0;
     set(id, std::move(value));
   }
   // All that can remain to do is to remove a line that has only ever repeated the default.

@@ -6,7 +6,6 @@
 #include "dsutil/bits.h"
 #include "dsutil/output.h"
 #include "dsutil/text/transcode.h"
-#include "dsutil/text/unicode_string.h"
 
 namespace vtx {
 
@@ -14,7 +13,8 @@ constinit StoreState theStore;
 
 namespace {
 
-constexpr uint32_t kMaxUnicodeBytes = 1024;
+// UTF-16 holds no character above U+FFFF.
+constexpr size_t kMaxUtf8PerUnit = 3;
 
 // Takes a value in the form that callers give it.
 int32_t makeValue(KeyValue& value, uint32_t typeWord, uint32_t length, const void* source) {
@@ -27,16 +27,19 @@ int32_t makeValue(KeyValue& value, uint32_t typeWord, uint32_t length, const voi
     return value.assign(type, {&truth, sizeof truth});
   }
   if (type == CFG_TYPE_UNICODE && !hasAny(typeWord, CFG_AS_DEFAULT)) {
-    // Room to spare, so that a text that is too long shows as such.
-    std::array<char, 2 * kMaxUnicodeBytes> utf8;
+    // Room for one unit more than a read gives, so that a text that is too long shows as such.
+    std::array<char, kMaxUtf8PerUnit*(CFG_MAX_UNICODE_LENGTH + 1) + 1> utf8;
     const int32_t size = unis2utfs(utf8.data(), static_cast<const char16_t*>(source), size32(utf8));
-    if (size < 0 || size > int32_t{kMaxUnicodeBytes}) return DSMakeError(OVP_ERR_INVALID_PARAMETER);
-    return value.assign(type, byteView(utf8.data(), size + 1));
+    if (size < 0) return DSMakeError(OVP_ERR_INVALID_PARAMETER);
+    VTX_TRY(value.assign(type, byteView(utf8.data(), size + 1)));
+  } else {
+    const bool isText = type == CFG_TYPE_STRING || type == CFG_TYPE_UNICODE;
+    const size_t size = isText ? std::strlen(static_cast<const char*>(source)) + 1 : length;
+    if (size > kMaxLineLength) return DSMakeError(OVP_ERR_INVALID_PARAMETER);
+    VTX_TRY(value.assign(type, byteView(source, size)));
   }
-  const bool isText = type == CFG_TYPE_STRING || type == CFG_TYPE_UNICODE;
-  const size_t size = isText ? std::strlen(static_cast<const char*>(source)) + 1 : length;
-  if (size > kMaxLineLength) return DSMakeError(OVP_ERR_INVALID_PARAMETER);
-  return value.assign(type, byteView(source, size));
+  // Whatever the store holds, a read gives back whole.
+  return value.fitsReads() ? 0 : DSMakeError(OVP_ERR_INVALID_PARAMETER);
 }
 
 int32_t deliver(ByteView bytes, uint32_t& size, void* area) {
@@ -48,10 +51,11 @@ int32_t deliver(ByteView bytes, uint32_t& size, void* area) {
 
 int32_t deliver(const KeyValue& value, uint32_t& size, void* area) {
   if (value.type() != CFG_TYPE_UNICODE) return deliver(value.bytes(), size, area);
-  std::array<char16_t, CFG_MAX_UNICODE_LENGTH + 1> text;
-  if (utfs2unis(text.data(), value.characters(), CFG_MAX_UNICODE_LENGTH) < 0)
+  KeyValue::Units text;
+  const int32_t length = value.units(text);
+  if (length < 0 || length > int32_t{CFG_MAX_UNICODE_LENGTH})
     return DSMakeError(OVP_ERR_INVALID_PARAMETER);
-  return deliver(byteView(text.data(), DSunisize(text.data())), size, area);
+  return deliver(byteView(text.data(), (length + 1) * sizeof(char16_t)), size, area);
 }
 
 int32_t findKey(const char* key, KeyID& id) {

@@ -27,7 +27,8 @@ constexpr uint32_t CFG_AS_DEFAULT = 0x8;  // only in a write
 constexpr uint32_t CFG_DELETED = 0x40000000;
 constexpr uint32_t CFG_HAS_CHILDREN = 0x80000000;
 
-// The most units that a read of Unicode text gives, without the terminator.
+// The most units of Unicode text, without the terminator. A write of longer text is refused, and
+// a load passes over a line that holds it, so that a read always gives the whole value.
 constexpr uint32_t CFG_MAX_UNICODE_LENGTH = 1024;
 
 struct CfgKeyIDs {
@@ -57,8 +58,8 @@ VTX_API int32_t CfgReadKey(const char* key, uint32_t* typeWord, uint32_t* size, 
 // CFG_TYPE_NONE and CFG_TYPE_BYTES. With CFG_AS_DEFAULT the value is the key's default, which needs
 // no line, and Unicode text is given as UTF-8. A value that a line cannot hold whole is
 // OVP_ERR_INVALID_PARAMETER: one with a newline, a '#', a zero byte before its end, or blanks or
-// tabs at either end, or one too long. After an error, CfgRewriteFile's included, nothing has
-// changed.
+// tabs at either end, or one too long (Unicode text of more than CFG_MAX_UNICODE_LENGTH units).
+// After an error, CfgRewriteFile's included, nothing has changed.
 VTX_API int32_t CfgWriteKey(const char* key, uint32_t typeWord, uint32_t length, const void* value,
                             CfgKeyIDs* ids);
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dsutil/text/transcode.h"
+
 namespace vtx {
 namespace {
 
@@ -51,6 +53,15 @@ bool KeyValue::textIsWhole() const {
   const std::string_view all{characters(), bytes_.size()};
   const size_t zero = all.find('\0');
   return zero == std::string_view::npos || zero + 1 == all.size();
+}
+
+int32_t KeyValue::units(Units& out) const {
+  return utfs2unis(out.data(), characters(), CFG_MAX_UNICODE_LENGTH + 1);
+}
+
+bool KeyValue::fitsReads() const {
+  Units converted;
+  return type_ != CFG_TYPE_UNICODE || units(converted) <= int32_t{CFG_MAX_UNICODE_LENGTH};
 }
 
 }  // namespace vtx

@@ -31,6 +31,16 @@ class KeyValue {
   // Whether that is all of it: text ends at a zero byte, which only a terminator may be.
   bool textIsWhole() const;
 
+  // Unicode text as a read hands it out: at most CFG_MAX_UNICODE_LENGTH units and a terminator,
+  // with room for one unit more to show text that is longer.
+  using Units = std::array<char16_t, CFG_MAX_UNICODE_LENGTH + 2>;
+  // Converts Unicode text and returns its units without the terminator, more than
+  // CFG_MAX_UNICODE_LENGTH when it is longer, or -1 when it is not UTF-8.
+  int32_t units(Units& out) const;
+  // Whether a read can hand the value out whole. Text that is not UTF-8 counts as fitting: a read
+  // of it fails.
+  bool fitsReads() const;
+
   CfgValueType type() const { return type_; }
   ByteView bytes() const { return bytes_; }
   const char* characters() const { return reinterpret_cast<const char*>(bytes_.data()); }

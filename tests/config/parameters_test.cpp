@@ -117,6 +117,29 @@ TEST(Parameters, UnicodeTextTravelsInEachEncoding) {
   EXPECT_EQ(units, std::u16string(256, u'x'));
 }
 
+TEST(Parameters, GiveNoUnicodeTextCutShort) {
+  constexpr uint32_t kRoom = 2 * CFG_MAX_UNICODE_LENGTH;
+  constexpr uint32_t kUnitSize = sizeof(char16_t);
+  std::string longest;
+  for (uint32_t i = 0; i < CFG_MAX_UNICODE_LENGTH; ++i) longest += "\xC3\xA9";
+  const std::pair<std::string, std::u16string> cases[] = {
+      {std::string(2000, 'x'), u""},
+      {longest, std::u16string(CFG_MAX_UNICODE_LENGTH, u'\u00E9')},
+  };
+  for (const auto& [line, expected] : cases) {
+    const TestConfig config{{{kContext, line}}};
+    const int32_t verdict = expected.empty() ? PARAM_IS_DEFAULT : PARAM_IS_CHANGED;
+    std::vector<char16_t> units(kRoom);
+    EXPECT_EQ(GetParamWithFlags(kContext, units.data(), kRoom * kUnitSize, PARAM_ENCODING_UTF16),
+              verdict);
+    EXPECT_EQ(std::u16string{units.data()}, expected);
+    std::vector<char> text(kRoom * kUnitSize);
+    EXPECT_EQ(GetParamWithFlags(kContext, text.data(), kRoom * kUnitSize, PARAM_ENCODING_UTF8),
+              verdict);
+    EXPECT_EQ(std::string{text.data()}, expected.empty() ? "" : longest);
+  }
+}
+
 TEST(Parameters, TheFileIsTheNamedOneElseTheVariablesElseTheInstallations) {
   const TestConfig config;
   EXPECT_EQ(GetConfigFile(), nullptr);

@@ -226,15 +226,43 @@ TEST_F(Store, RefusesWhatALineCannotHold) {
     EXPECT_EQ(writeText(kTree, text), OVP_ERR_INVALID_PARAMETER) << text;
   EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, u"a#b", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, u"a ", nullptr), OVP_ERR_INVALID_PARAMETER);
-  EXPECT_EQ(
-      CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, std::u16string(513, u'\u00E9').c_str(), nullptr),
-      OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0,
+                        std::u16string(CFG_MAX_UNICODE_LENGTH + 1, u'\u00E9').c_str(), nullptr),
+            OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\nb", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\0b", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey(kTree, CFG_TYPE_FILE_TEXT, 2, "x", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(file(), original);
   EXPECT_EQ(valueOf(kTree), "T");
   EXPECT_EQ(valueOf("new"), failed(CFG_ERR_NO_SUCH_KEY));
+}
+
+TEST_F(Store, HoldsOnlyUnicodeTextThatAReadGivesWhole) {
+  const auto read = [](std::u16string& text) {
+    std::vector<char16_t> units(2 * CFG_MAX_UNICODE_LENGTH);
+    uint32_t size = size32(units) * sizeof(char16_t);
+    const int32_t error = CfgReadKey(kContext, nullptr, &size, units.data(), nullptr);
+    text = units.data();
+    return error == 0 && size == (text.size() + 1) * sizeof(char16_t);
+  };
+  std::u16string text;
+  const std::string tooLong = "v2k.vtx.server-context=" + std::string(2000, 'x') + "\n";
+  start(tooLong + "v2k.server.tcp-port=600\n");
+  ASSERT_TRUE(read(text));
+  EXPECT_EQ(text, u"");
+  ASSERT_EQ(writeNumber(kPort, 601), 0);
+  EXPECT_EQ(file(), tooLong + "v2k.server.tcp-port=601\n");
+
+  std::string longest;
+  for (uint32_t i = 0; i < CFG_MAX_UNICODE_LENGTH; ++i) longest += "\xC3\xA9";
+  edit("v2k.vtx.server-context=" + longest + "\n");
+  ASSERT_TRUE(read(text));
+  EXPECT_EQ(text, std::u16string(CFG_MAX_UNICODE_LENGTH, u'\u00E9'));
+
+  const std::u16string written(CFG_MAX_UNICODE_LENGTH, u'\u65E5');
+  ASSERT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, written.c_str(), nullptr), 0);
+  ASSERT_TRUE(read(text));
+  EXPECT_EQ(text, written);
 }
 
 TEST_F(Store, DeletesASubtreeAndItsLines) {
