@@ -14,5 +14,7 @@
 VTX_API int32_t DDSInit(OVP_ModHandle_t* module);
 
 /* Counts one user less. The last one stops the library and frees all contexts, connections and
- * identities; no other thread may be in the library then. Without a start it does nothing. */
+ * identities; no other thread may be in the library then. Contexts still open are freed after one
+ * pause of 100 ms, however many there are, and each is traced under RSLV. Without a start it does
+ * nothing. */
 VTX_API void DDSExit(void);

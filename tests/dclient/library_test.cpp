@@ -1,6 +1,8 @@
 #include "vtx/library.h"
 
+#include <atomic>
 #include <csignal>
+#include <regex>
 
 #include <gmock/gmock.h>
 
@@ -16,6 +18,15 @@ namespace vtx::test {
 namespace {
 
 using testing::HasSubstr;
+
+// The grace periods that the library has taken.
+std::atomic<int> graceWaits{0};
+
+extern "C" void __real_SYSleepWithDelay();
+extern "C" void __wrap_SYSleepWithDelay() {
+  ++graceWaits;
+  __real_SYSleepWithDelay();
+}
 
 // Begins with the library stopped, and must end so.
 class StartTest : public LibraryTest {
@@ -87,6 +98,34 @@ TEST_F(StartTest, StartsAgainAfterAStopThatFreesWhatWasLeftOpen) {
     EXPECT_EQ(DDCPing(context, &build, nullptr, nullptr, nullptr, nullptr), ERR_INVALID_CONTEXT);
   }
   EXPECT_TRUE(eventually([&] { return server.openConnections() == 0; }));
+}
+
+TEST_F(StartTest, WaitsOnceForAllTheContextsThatWereLeftOpen) {
+  const TempDir folder;
+  const ScopedVariable sink{"DCLIENTDEBUG", folder / "trace"};
+  const std::regex forgotten{
+      "Context ([0-9a-f]{8}) still in use by module \\(\\w+\\) \\S+ when "
+      "unloading\r\n"};
+  for (const uint32_t left : {0, 1, 40}) {
+    ASSERT_EQ(DDSInit(module()), 0);
+    std::vector<std::string> slots;
+    for (uint32_t i = 0; i < left; ++i) {
+      char slot[9];
+      std::snprintf(slot, sizeof slot, "%08x", newContext() & 0xFFFF);
+      slots.emplace_back(slot);
+    }
+    const int before = graceWaits;
+    DDSExit();
+    EXPECT_EQ(graceWaits - before, left == 0 ? 0 : 1) << left;
+
+    const std::string trace = readFile(folder / "trace");
+    std::vector<std::string> traced;
+    for (auto line = std::sregex_iterator(trace.begin(), trace.end(), forgotten);
+         line != std::sregex_iterator{}; ++line)
+      traced.push_back((*line)[1]);
+    EXPECT_EQ(traced, slots) << left;
+    std::filesystem::remove(folder / "trace");
+  }
 }
 
 TEST_F(StartTest, LeavesNothingBehindWhicheverAllocationFails) {

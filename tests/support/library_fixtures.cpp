@@ -21,7 +21,7 @@ void LibraryTest::start() {
 }
 
 void LibraryTest::stop() const {
-  // The stop would free it too, but pauses for each context that is still in use.
+  // The stop would free it too, but only after a pause for the contexts that are still in use.
   DDCFreeContext(context);
   DDSExit();
   EXPECT_EQ(liveBlocks(), blocksBefore_) << "blocks are left after the library has stopped";

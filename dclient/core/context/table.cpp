@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "dclient/core/context/host_agent.h"
 #include "dclient/core/context/lifecycle.h"
@@ -132,8 +133,6 @@ class DClientState {
 constinit Started<DClientState> table;
 
 void freeForgottenContext(ContextHandle handle, const OVP_ModHandle_t* module) {
-  // Its owner may be about to finish with it.
-  SYSleepWithDelay();
   if (const ModulePath path{module}; path.known()) {
     trace(TAG_RSLV, "Context %08x still in use by module (%lx) %s when unloading\r\n",
           slotOf(handle), traceWord(module), path.text());
@@ -182,11 +181,15 @@ void UnloadDClient() {
   if (!table) return;
   {
     const Lock lock{contextTableLock};
+    bool waited = false;
     for (uint32_t index = 0; index < table->slotCount(); ++index) {
       const ContextHandle handle = (*table)[index].handle;
       const OVP_ModHandle_t* module = (*table)[index].context.module;
       if (handle == VTX_NO_HANDLE) continue;
       const Unlocked unlocked{contextTableLock};
+      // Their owners may be about to finish with them. One grace period serves them all, so that
+      // the stop does not take longer for each context that a program forgot.
+      if (!std::exchange(waited, true)) SYSleepWithDelay();
       freeForgottenContext(handle, module);
     }
   }
