@@ -1,21 +1,50 @@
-// Runs a command as a client of the sample directory, with VTX_CONF as its only environment
-// variable. It fails when the command does, or when that sends a server a malformed packet.
+// Runs a command as a client of the sample directory. The command gets the caller's environment,
+// with what points the library at the directory set over it: VTX_CONF names its vtx.conf,
+// VTX_USESLP keeps SLP out of it, and CONTAINER_MODE, which would move the control channel, is
+// taken out. It fails when the command does, or when that sends a server a malformed packet.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/directory/sample_tree.h"
 
 namespace vtx::test {
 namespace {
 
+class ChildEnvironment {
+ public:
+  explicit ChildEnvironment(const TestConfig& config)
+      : settings_{"VTX_CONF=" + config.path(), "VTX_USESLP=0"} {
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      if (!isReplaced(*variable)) variables_.push_back(*variable);
+    }
+    for (std::string& setting : settings_) variables_.push_back(setting.data());
+    variables_.push_back(nullptr);
+  }
+
+  char** get() { return variables_.data(); }
+
+ private:
+  static bool isReplaced(std::string_view variable) {
+    const std::string_view name = variable.substr(0, variable.find('='));
+    return name == "VTX_CONF" || name == "VTX_USESLP" || name == "CONTAINER_MODE";
+  }
+
+  std::vector<std::string> settings_;
+  std::vector<char*> variables_;
+};
+
 bool succeeds(char** command, const TestConfig& config) {
-  std::string variable = "VTX_CONF=" + config.path();
-  char* environment[] = {variable.data(), nullptr};
+  ChildEnvironment environment{config};
   pid_t child = 0;
-  if (const int error = posix_spawnp(&child, command[0], nullptr, nullptr, command, environment)) {
+  if (const int error =
+          posix_spawnp(&child, command[0], nullptr, nullptr, command, environment.get())) {
     std::cerr << command[0] << ": " << std::strerror(error) << '\n';
     return false;
   }
