@@ -421,9 +421,9 @@ enum {
 
 /* The printable names of codes, one row each: "no such entry" for ERR_NO_SUCH_ENTRY, and "success"
  * for 0, in English and ASCII. The table and its strings belong to the library, never change, and
- * may be read at any time, even before DDSInit. The rows follow no order, so look a code up row by
- * row; where a code has two rows, the first one holds. A code without a row has no name: print its
- * number. Nothing here can fail. */
+ * may be read at any time, even before DDSInit. The rows keep no order to rely on, so look a code
+ * up row by row; where a code has two rows, the first one holds. A code without a row has no name:
+ * print its number. Nothing here can fail. */
 typedef struct ErrorName {
   int32_t code;
   const char* name;
