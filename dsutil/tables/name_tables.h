@@ -1,21 +1,14 @@
-// The printable names of error codes, verbs and events.
+// The printable names of error codes, verbs and events. The table of error codes is public, in
+// vtx/errors.h.
 #pragma once
 
 #include "vtx/api.h"
-
-struct ErrorName {
-  int32_t code;
-  const char* name;
-};
+#include "vtx/errors.h"
 
 struct NumberName {
   uint32_t number;
   const char* name;
 };
-
-// Where a code has two rows, the first one holds.
-VTX_API const ErrorName ErrMsgTable[];
-VTX_API const uint32_t ErrMsgCount;
 
 // In both verb tables the numbers rise by one from row to row.
 VTX_API const NumberName VerbMsgTable[];

@@ -81,7 +81,11 @@ enum { CTX_SET_GENERAL = 0, CTX_SET_EXTENDED = 1, CTX_SET_SECURITY = 2 };
 enum { VTX_NO_OPEN_STREAM = -1 };
 
 /* Creates a context with the module's default identity, the default naming rules and no
- * connection. Free it with DDCFreeContext. ERR_INSUFFICIENT_BUFFER when 32,768 are in use. */
+ * connection, which the first DDCResolveName or DDCConnectToAddress gives it. Free it with
+ * DDCFreeContext. ERR_DCLIENT_UNAVAILABLE while the library is not started (before DDSInit, after
+ * the last DDSExit, or after a DDSInit that failed), ERR_INVALID_PARAMETER for a NULL argument,
+ * ERR_INSUFFICIENT_BUFFER when 32,768 are in use, ERR_SYSTEM_FAILURE when 224 other modules hold
+ * the default identity, and ERR_INSUFFICIENT_MEMORY. */
 VTX_API int32_t DDCCreateContext(OVP_ModHandle_t* module, ContextHandle* context);
 
 /* Closes the context's stream and iteration, and lets go of its connection and identity. A handle

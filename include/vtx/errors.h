@@ -5,8 +5,10 @@
  * from a call that sends a request. In the directory calls a socket error becomes one of these
  * codes too: a server that refuses, or whose host is unreachable, is ERR_REMOTE_FAILURE, and an
  * error without a code of its own ERR_OS_ERROR. The connection layer's own NC calls give it as its
- * positive errno value. */
+ * positive errno value. ErrMsgTable, at the end, gives most codes a printable name. */
 #pragma once
+
+#include "vtx/api.h"
 
 enum {
   /* Completion codes of the WRQ protocol. */
@@ -113,7 +115,7 @@ enum {
   ERR_BINDERY_LOCKED = -254,
   ERR_OS_ERROR = -255,
 
-  /* Failures of the library and its host that have no printable name. */
+  /* Failures of the library and its host. ErrMsgTable has no row for them. */
   ERR_NO_WRAP_BUFFER = -301,
   ERR_ZERO_CONTEXT = -319,
   ERR_CANNOT_DECODE = -325, /* a syntax or a search item that can only be encoded */
@@ -406,13 +408,26 @@ enum {
   ERR_OPENSSL_CHECKSUM_FAILED = -6101,
 };
 
-/* Codes of authenticating a connection. They have no texts. */
+/* Codes of authenticating a connection. ErrMsgTable has no row for them. */
 enum { ERR_UNEXPECTED_REPLY_DATA = -330, ERR_RCT_NOT_SUPPORTED = -2109 };
 
-/* Codes of the crypto layer. They have no texts. */
+/* Codes of the crypto layer. ErrMsgTable has no row for them. */
 enum {
   ERR_NO_CREDENTIAL = -2,
   ERR_NOT_A_CREDENTIAL = -3,
   ERR_CREDENTIAL_VERSION = -4,
   ERR_CRYPTO_NOT_OPEN = -8
 };
+
+/* The printable names of codes, one row each: "no such entry" for ERR_NO_SUCH_ENTRY, and "success"
+ * for 0, in English and ASCII. The table and its strings belong to the library, never change, and
+ * may be read at any time, even before DDSInit. The rows keep no order to rely on, so look a code
+ * up row by row; where a code has two rows, the first one holds. A code without a row has no name:
+ * print its number. Nothing here can fail. */
+typedef struct ErrorName {
+  int32_t code;
+  const char* name;
+} ErrorName;
+
+VTX_API const ErrorName ErrMsgTable[];
+VTX_API const uint32_t ErrMsgCount; /* the number of rows */

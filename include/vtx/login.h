@@ -1,20 +1,32 @@
 /* Logging in and out, and authenticating connections.
  *
  * A login gives a context an identity and authenticates its connection. The password is not kept:
- * the identity proves itself to further servers with a signed credential. Resolving a name may move
- * a context to such a server, so call DDCAuthenticateConnection after it. */
+ * the identity proves itself to further servers with a signed credential, which needs no password
+ * (background authentication). DDCResolveName keeps the context's connection while that server
+ * holds the entry. A resolve that ends on another server, and DDCConnectToAddress, move the context
+ * to a connection that does not carry its identity, and its requests reach that server without it.
+ * So call DDCAuthenticateConnection after them, before a request that is to act for the identity.
+ * Where the identity has an authenticated connection to that server already, the call only moves
+ * the context onto it. DDCLogin authenticates the connection that it logs in on, and DDCSearchToCB
+ * and DDCIteratorToCB each server that they go on to; other operations use the connection as they
+ * find it. */
 #pragma once
 
 #include "vtx/oxk.h"
 #include "vtx/types.h"
 
 /* Logs in as the context's current entry, through the password manager if there is one. A NULL
- * password is the empty one.
+ * password is the empty one. Resolve the user's entry with RESOLVE_WRITABLE first.
  *
- * ERR_PASSWORD_EXPIRED is a warning: the context is logged in. A wrong password is
- * ERR_FAILED_AUTHENTICATION. ERR_OPERATION_FAILED when CTXS_REQUIRE_MANAGER is set and there is no
+ * ERR_PASSWORD_EXPIRED is a warning: the context is logged in. ERR_INVALID_CONN_HANDLE when the
+ * context has no connection yet. ERR_FAILED_AUTHENTICATION for a wrong password, for an entry that
+ * the server does not let log in, and for an answer that does not check out, as from a server with
+ * another crypto service. The server's other refusals pass on unchanged, and the password
+ * manager's become directory errors, such as ERR_LOGIN_LOCKOUT, ERR_BAD_LOGIN_TIME or
+ * ERR_LOG_ACCOUNT_EXPIRED. ERR_OPERATION_FAILED when CTXS_REQUIRE_MANAGER is set and there is no
  * password manager. If the password is accepted but the connection then cannot be authenticated,
- * the context is left without an identity. */
+ * the result is an error of DDCAuthenticateConnection and the context is left without an
+ * identity. */
 VTX_API int32_t DDCLogin(ContextHandle context, const char* password);
 
 /* Gives the context the identity of [Public], which needs no password. */
