@@ -1,6 +1,8 @@
 // The speed of the library against the bare socket, on loopback. Each floor exchanges the very
 // bytes of its benchmark with the same server through bare send and recv. docs/performance.md tells
 // how to read the figures.
+#include <netinet/in.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -82,34 +84,19 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // A context of its own, on a connection of its own, at the entry.
-  ContextHandle contextAt(const std::u16string& name, uint32_t flags = CTX_PRIVATE_CONNECTION) {
-    ContextHandle context = VTX_NO_HANDLE;
-    check(DDCCreateContext(module_, &context), "DDCCreateContext");
-    check(DDCSetContextFlags(context, flags, 0), "DDCSetContextFlags");
-    check(DDCResolveName(context, RESOLVE_READABLE, eightBit(name).c_str()), "DDCResolveName");
-    return context;
+  // A context of its own, on a connection of its own to the prepared server, at the entry. It
+  // connects by address: a name resolved from no connection starts at the servers that the library
+  // still holds connections to, and the benchmarks that go to the tree's own servers leave theirs.
+  ContextHandle contextAt(const std::u16string& name) {
+    return openContext(preparedAddress_, CTX_PRIVATE_CONNECTION, 0, RESOLVE_READABLE, name);
   }
 
   // The same, on a server of the tree itself, not the prepared one.
   ContextHandle directContextAt(test::DirectoryServer& server, const std::u16string& name,
                                 uint32_t securityFlags = 0,
                                 uint32_t resolveFlags = RESOLVE_READABLE) {
-    ContextHandle context = VTX_NO_HANDLE;
-    check(DDCCreateContext(module_, &context), "DDCCreateContext");
-    check(DDCSetContextFlags(context, CTX_PRIVATE_CONNECTION | CTX_STAY_ON_SERVER, 0),
-          "DDCSetContextFlags");
-    if (securityFlags != 0) {
-      check(DDCSetContextFlagSet(context, CTX_SET_SECURITY, securityFlags, 0), "security flags");
-      const std::string authority = config_.writeConfigFile("ca.pem", tree.authority.pem());
-      check(DDCSetSecurityInfo(context, SECURITY_INFO_CA_FILE, authority.c_str()), "CA file");
-    }
-    const test::Bytes address = server.address();
-    check(DDCConnectToAddress(context, 0, TRANSPORT_TCP, static_cast<uint32_t>(address.size()),
-                              address.data()),
-          "DDCConnectToAddress");
-    check(DDCResolveName(context, resolveFlags, eightBit(name).c_str()), "DDCResolveName");
-    return context;
+    return openContext(server.address(), CTX_PRIVATE_CONNECTION | CTX_STAY_ON_SERVER, securityFlags,
+                       resolveFlags, name);
   }
 
   // The request frames that one call sends, after a first call has prepared its answers.
@@ -127,7 +114,26 @@ class World {
   PreparedServer prepared{tree.plain.port()};
 
  private:
+  ContextHandle openContext(const test::Bytes& address, uint32_t flags, uint32_t securityFlags,
+                            uint32_t resolveFlags, const std::u16string& name) {
+    ContextHandle context = VTX_NO_HANDLE;
+    check(DDCCreateContext(module_, &context), "DDCCreateContext");
+    check(DDCSetContextFlags(context, flags, 0), "DDCSetContextFlags");
+    if (securityFlags != 0) {
+      check(DDCSetContextFlagSet(context, CTX_SET_SECURITY, securityFlags, 0), "security flags");
+      const std::string authority = config_.writeConfigFile("ca.pem", tree.authority.pem());
+      check(DDCSetSecurityInfo(context, SECURITY_INFO_CA_FILE, authority.c_str()), "CA file");
+    }
+    check(DDCConnectToAddress(context, 0, TRANSPORT_TCP, static_cast<uint32_t>(address.size()),
+                              address.data()),
+          "DDCConnectToAddress");
+    check(DDCResolveName(context, resolveFlags, eightBit(name).c_str()), "DDCResolveName");
+    return context;
+  }
+
   static inline std::atomic<World*> started_{nullptr};
+  // A TCP address as the library writes it: the port, then the IPv4 address, both big-endian.
+  const test::Bytes preparedAddress_ = test::Bytes{}.be16(prepared.port()).be32(INADDR_LOOPBACK);
   test::TestConfig config_;
   OVP_ModHandle_t* module_ = nullptr;
 };
