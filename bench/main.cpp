@@ -1,11 +1,13 @@
 // The speed of the library against the bare socket, on loopback. Each floor exchanges the very
 // bytes of its benchmark with the same server through bare send and recv. docs/performance.md tells
 // how to read the figures.
+#include <netinet/in.h>
+
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,9 +31,22 @@ constexpr uint32_t kParallelReads = 4;
 constexpr uint32_t kMaxContexts = 32768;
 constexpr uint32_t kEntryInfoVerb = 2;
 
+// A fault of the library throws, and ends the program.
 void check(int32_t error, const char* what) {
   if (error != 0)
     throw std::runtime_error(std::string(what) + " failed with " + std::to_string(error));
+}
+
+// A benchmark whose set-up is not the one it measures, whatever ran before it, stops before its
+// timing loop with the reason, and the program fails once the others have run.
+std::atomic<bool> setUpFailed{false};
+
+// False, and the benchmark stopped, if there is a fault.
+bool ready(benchmark::State& state, const std::string& fault) {
+  if (fault.empty()) return true;
+  state.SkipWithError(fault.c_str());
+  setUpFailed = true;
+  return false;
 }
 
 // What the callbacks saw, so that none of their work can be left out.
@@ -58,6 +73,12 @@ int32_t lookAtEntry(ContextHandle, const void* entry, void* user) {
 
 std::string eightBit(const std::u16string& name) { return test::narrow(name); }
 
+// What a call on a context sends to the prepared server.
+struct Preparation {
+  std::vector<Frame> frames;  // the request frames of one call
+  std::string fault;          // why timing the call would not measure it; empty if nothing
+};
+
 // The library, started against a prepared server in front of the bench directory.
 class World {
  public:
@@ -82,43 +103,58 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // A context of its own, on a connection of its own, at the entry.
-  ContextHandle contextAt(const std::u16string& name, uint32_t flags = CTX_PRIVATE_CONNECTION) {
-    ContextHandle context = VTX_NO_HANDLE;
-    check(DDCCreateContext(module_, &context), "DDCCreateContext");
-    check(DDCSetContextFlags(context, flags, 0), "DDCSetContextFlags");
-    check(DDCResolveName(context, RESOLVE_READABLE, eightBit(name).c_str()), "DDCResolveName");
-    return context;
+  // A context of its own, on a connection of its own to the prepared server, at the entry. It
+  // connects by address: a name resolved from no connection starts at the servers that the library
+  // still holds connections to, and the benchmarks that go to the tree's own servers leave theirs.
+  ContextHandle contextAt(const std::u16string& name) {
+    return openContext(preparedAddress_, CTX_PRIVATE_CONNECTION, 0, RESOLVE_READABLE, name);
   }
 
   // The same, on a server of the tree itself, not the prepared one.
   ContextHandle directContextAt(test::DirectoryServer& server, const std::u16string& name,
                                 uint32_t securityFlags = 0,
                                 uint32_t resolveFlags = RESOLVE_READABLE) {
-    ContextHandle context = VTX_NO_HANDLE;
-    check(DDCCreateContext(module_, &context), "DDCCreateContext");
-    check(DDCSetContextFlags(context, CTX_PRIVATE_CONNECTION | CTX_STAY_ON_SERVER, 0),
-          "DDCSetContextFlags");
-    if (securityFlags != 0) {
-      check(DDCSetContextFlagSet(context, CTX_SET_SECURITY, securityFlags, 0), "security flags");
-      const std::string authority = config_.writeConfigFile("ca.pem", tree.authority.pem());
-      check(DDCSetSecurityInfo(context, SECURITY_INFO_CA_FILE, authority.c_str()), "CA file");
-    }
-    const test::Bytes address = server.address();
-    check(DDCConnectToAddress(context, 0, TRANSPORT_TCP, static_cast<uint32_t>(address.size()),
-                              address.data()),
-          "DDCConnectToAddress");
-    check(DDCResolveName(context, resolveFlags, eightBit(name).c_str()), "DDCResolveName");
-    return context;
+    return openContext(server.address(), CTX_PRIVATE_CONNECTION | CTX_STAY_ON_SERVER, securityFlags,
+                       resolveFlags, name);
   }
 
-  // The request frames that one call sends, after a first call has prepared its answers.
-  std::vector<Frame> framesOf(const std::function<void()>& call) {
+  // Why the context is not as a benchmark starts it: on the server at `address`, acting for no
+  // identity. Empty if it is.
+  static std::string faultOf(ContextHandle context, const test::Bytes& address) {
+    IdentityHandle identity = VTX_NO_HANDLE;
+    check(DDCGetContextIdentity(context, &identity), "DDCGetContextIdentity");
+    if (identity != VTX_NO_HANDLE) return "the context acts for an identity";
+    TransportType type = 0;
+    std::array<uint8_t, 32> connected{};
+    uint32_t length = 0;
+    if (DDCGetConnectedAddress(context, &type, static_cast<uint32_t>(connected.size()), &length,
+                               connected.data()) != 0 ||
+        type != TRANSPORT_TCP || test::Bytes(connected.data(), length) != address)
+      return "the context is not connected to the server that the benchmark times";
+    return {};
+  }
+
+  // The same, for the prepared server.
+  std::string faultOfPrepared(ContextHandle context) const {
+    return faultOf(context, preparedAddress_);
+  }
+
+  // Calls once so that the prepared server learns the answers, then records the request frames of
+  // a second call, which the server must answer from those alone.
+  Preparation prepare(ContextHandle context, const std::function<void()>& call) {
+    Preparation preparation{.fault = faultOfPrepared(context)};
+    if (!preparation.fault.empty()) return preparation;
     call();
+    const size_t upstream = prepared.forwarded();
     prepared.record(true);
     call();
     prepared.record(false);
-    return prepared.takeRecorded();
+    preparation.frames = prepared.takeRecorded();
+    if (preparation.frames.empty())
+      preparation.fault = "the call sent nothing to the prepared server";
+    else if (prepared.forwarded() != upstream)
+      preparation.fault = "the prepared server passed the call on again";
+    return preparation;
   }
 
   OVP_ModHandle_t* module() const { return module_; }
@@ -127,7 +163,26 @@ class World {
   PreparedServer prepared{tree.plain.port()};
 
  private:
+  ContextHandle openContext(const test::Bytes& address, uint32_t flags, uint32_t securityFlags,
+                            uint32_t resolveFlags, const std::u16string& name) {
+    ContextHandle context = VTX_NO_HANDLE;
+    check(DDCCreateContext(module_, &context), "DDCCreateContext");
+    check(DDCSetContextFlags(context, flags, 0), "DDCSetContextFlags");
+    if (securityFlags != 0) {
+      check(DDCSetContextFlagSet(context, CTX_SET_SECURITY, securityFlags, 0), "security flags");
+      const std::string authority = config_.writeConfigFile("ca.pem", tree.authority.pem());
+      check(DDCSetSecurityInfo(context, SECURITY_INFO_CA_FILE, authority.c_str()), "CA file");
+    }
+    check(DDCConnectToAddress(context, 0, TRANSPORT_TCP, static_cast<uint32_t>(address.size()),
+                              address.data()),
+          "DDCConnectToAddress");
+    check(DDCResolveName(context, resolveFlags, eightBit(name).c_str()), "DDCResolveName");
+    return context;
+  }
+
   static inline std::atomic<World*> started_{nullptr};
+  // A TCP address as the library writes it: the port, then the IPv4 address, both big-endian.
+  const test::Bytes preparedAddress_ = test::Bytes{}.be16(prepared.port()).be32(INADDR_LOOPBACK);
   test::TestConfig config_;
   OVP_ModHandle_t* module_ = nullptr;
 };
@@ -165,11 +220,11 @@ void readOnce(ContextHandle context, Seen& seen) {
   check(DDCReadToCB(context, nullptr, INFO_VALUES, kRoom, lookAtValue, &seen), "DDCReadToCB");
 }
 
-// Times `call` after one call that lets the server learn its replies, and then counts its heap
-// blocks per call over a few more.
+// Times `call` once the prepared server knows its replies, and then counts its heap blocks per
+// call over a few more.
 template <typename Call>
-void timeCall(benchmark::State& state, const Call& call) {
-  call();
+void timeCall(benchmark::State& state, ContextHandle context, const Call& call) {
+  if (!ready(state, World::get().prepare(context, call).fault)) return;
   {
     const UpstreamCount upstream{state};
     for (auto _ : state) call();
@@ -184,7 +239,7 @@ void Read(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(userName(kReadUser))};
   Seen seen;
-  timeCall(state, [&] { readOnce(context, seen); });
+  timeCall(state, context, [&] { readOnce(context, seen); });
 }
 BENCHMARK(Read);
 
@@ -192,11 +247,12 @@ void ReadFloor(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(userName(kReadUser))};
   Seen seen;
-  const std::vector<Frame> frames = world.framesOf([&] { readOnce(context, seen); });
+  const Preparation read = world.prepare(context, [&] { readOnce(context, seen); });
+  if (!ready(state, read.fault)) return;
   BareClient client{world.prepared.port()};
   const UpstreamCount upstream{state};
-  for (auto _ : state) client.exchange(frames);
-  state.counters["requests"] = static_cast<double>(frames.size());
+  for (auto _ : state) client.exchange(read.frames);
+  state.counters["requests"] = static_cast<double>(read.frames.size());
 }
 BENCHMARK(ReadFloor);
 
@@ -205,38 +261,42 @@ void ReadStepwiseFloor(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(userName(kReadUser))};
   Seen seen;
-  const std::vector<Frame> frames = world.framesOf([&] { readOnce(context, seen); });
+  const Preparation read = world.prepare(context, [&] { readOnce(context, seen); });
+  if (!ready(state, read.fault)) return;
   BareClient client{world.prepared.port(), BareClient::Receiving::Stepwise};
   const UpstreamCount upstream{state};
-  for (auto _ : state) client.exchange(frames);
+  for (auto _ : state) client.exchange(read.frames);
 }
 BENCHMARK(ReadStepwiseFloor);
 
-void ReadParallel(benchmark::State& state) {
+// The read of the two parallel benchmarks, prepared before the threads of each run start, which
+// therefore all see it, and all stop if it is at fault.
+Preparation parallelRead;
+
+void prepareParallelRead(const benchmark::State& /*state*/) {
   World& world = World::get();
   const Context context{world.contextAt(userName(kReadUser))};
+  Seen seen;
+  parallelRead = world.prepare(context, [&] { readOnce(context, seen); });
+}
+
+void ReadParallel(benchmark::State& state) {
+  World& world = World::get();
+  if (!ready(state, parallelRead.fault)) return;
+  const Context context{world.contextAt(userName(kReadUser))};
+  if (!ready(state, world.faultOfPrepared(context))) return;
   Seen seen;
   readOnce(context, seen);
   for (auto _ : state) readOnce(context, seen);
 }
-BENCHMARK(ReadParallel)->Threads(kParallelReads)->UseRealTime();
+BENCHMARK(ReadParallel)->Setup(prepareParallelRead)->Threads(kParallelReads)->UseRealTime();
 
 void ReadParallelFloor(benchmark::State& state) {
-  World& world = World::get();
-  static std::vector<Frame> frames;
-  if (state.thread_index() == 0) {
-    const Context context{world.contextAt(userName(kReadUser))};
-    Seen seen;
-    frames = world.framesOf([&] { readOnce(context, seen); });
-  }
-  std::unique_ptr<BareClient> client;
-  for (auto _ : state) {
-    // The first iteration starts once every thread is in the loop, and so after the frames are in.
-    if (!client) client = std::make_unique<BareClient>(world.prepared.port());
-    client->exchange(frames);
-  }
+  if (!ready(state, parallelRead.fault)) return;
+  BareClient client{World::get().prepared.port()};
+  for (auto _ : state) client.exchange(parallelRead.frames);
 }
-BENCHMARK(ReadParallelFloor)->Threads(kParallelReads)->UseRealTime();
+BENCHMARK(ReadParallelFloor)->Setup(prepareParallelRead)->Threads(kParallelReads)->UseRealTime();
 
 void searchOnce(ContextHandle context, uint32_t base, Seen& seen) {
   const DCVALUE hasSurname = {.type = ITEM_ATTRIBUTE, .attribute = "Surname"};
@@ -252,9 +312,13 @@ void Search(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(test::widen(kSearchBase))};
   const uint32_t base = DDCContextEntryID(context);
+  const auto searchAll = [&] {
+    Seen found;
+    searchOnce(context, base, found);
+    if (found.entries != kSearchedUsers) throw std::runtime_error("the search missed entries");
+  };
+  if (!ready(state, world.prepare(context, searchAll).fault)) return;
   Seen seen;
-  searchOnce(context, base, seen);
-  if (seen.entries != kSearchedUsers) throw std::runtime_error("the search missed entries");
   const UpstreamCount upstream{state};
   for (auto _ : state) searchOnce(context, base, seen);
   state.counters["cpu_per_entry"] = benchmark::Counter(
@@ -288,7 +352,7 @@ void Stream(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(BenchTree::streamHolder())};
   OpenStream stream{context};
-  stream.read();
+  if (!ready(state, world.prepare(context, [&] { stream.read(); }).fault)) return;
   const UpstreamCount upstream{state};
   for (auto _ : state) stream.read();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamSize);
@@ -299,10 +363,11 @@ void StreamFloor(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.contextAt(BenchTree::streamHolder())};
   OpenStream stream{context};
-  const std::vector<Frame> frames = world.framesOf([&] { stream.read(); });
+  const Preparation read = world.prepare(context, [&] { stream.read(); });
+  if (!ready(state, read.fault)) return;
   BareClient client{world.prepared.port()};
   const UpstreamCount upstream{state};
-  for (auto _ : state) client.exchange(frames);
+  for (auto _ : state) client.exchange(read.frames);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kStreamSize);
 }
 BENCHMARK(StreamFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -314,7 +379,7 @@ void Resolve(benchmark::State& state) {
   const auto resolve = [&] {
     check(DDCResolveName(context, RESOLVE_READABLE, name.c_str()), "DDCResolveName");
   };
-  timeCall(state, resolve);
+  timeCall(state, context, resolve);
 }
 BENCHMARK(Resolve);
 
@@ -330,7 +395,7 @@ void Request(benchmark::State& state) {
                      static_cast<uint32_t>(reply.size()), &length, reply.data()),
           "DDCRequest");
   };
-  timeCall(state, send);
+  timeCall(state, context, send);
 }
 BENCHMARK(Request);
 
@@ -350,6 +415,7 @@ BENCHMARK(Login)->Unit(benchmark::kMicrosecond);
 void TlsRead(benchmark::State& state) {
   World& world = World::get();
   const Context context{world.directContextAt(world.tree.tls, userName(kReadUser), CTXS_TLS)};
+  if (!ready(state, World::faultOf(context, world.tree.tls.address()))) return;
   Seen seen;
   readOnce(context, seen);
   for (auto _ : state) readOnce(context, seen);
@@ -364,6 +430,7 @@ void SearchHeap(benchmark::State& state) {
   const auto users = static_cast<uint32_t>(state.range(0));
   const BenchTree tree{users};
   const Context context{world.directContextAt(tree.plain, test::widen(kSearchBase))};
+  if (!ready(state, World::faultOf(context, tree.plain.address()))) return;
   const uint32_t base = DDCContextEntryID(context);
   Seen seen;
   for (auto _ : state) {
@@ -409,5 +476,9 @@ int main(int count, char** arguments) {
   }
   benchmark::Shutdown();
   vtx::bench::World::stop();
+  if (vtx::bench::setUpFailed) {
+    std::fprintf(stderr, "bench: a benchmark stopped, as its set-up was wrong\n");
+    return EXIT_FAILURE;
+  }
   return EXIT_SUCCESS;
 }
