@@ -6,6 +6,7 @@
 #include "dsutil/bits.h"
 #include "dsutil/output.h"
 #include "dsutil/text/transcode.h"
+#include "dsutil/text/unicode_string.h"
 
 namespace vtx {
 
@@ -27,9 +28,12 @@ int32_t makeValue(KeyValue& value, uint32_t typeWord, uint32_t length, const voi
     return value.assign(type, {&truth, sizeof truth});
   }
   if (type == CFG_TYPE_UNICODE && !hasAny(typeWord, CFG_AS_DEFAULT)) {
-    // Room for one unit more than a read gives, so that a text that is too long shows as such.
-    std::array<char, kMaxUtf8PerUnit*(CFG_MAX_UNICODE_LENGTH + 1) + 1> utf8;
-    const int32_t size = unis2utfs(utf8.data(), static_cast<const char16_t*>(source), size32(utf8));
+    const auto* text = static_cast<const char16_t*>(source);
+    if (DSuninlen(text, CFG_MAX_UNICODE_LENGTH + 1) > CFG_MAX_UNICODE_LENGTH)
+      return DSMakeError(OVP_ERR_INVALID_PARAMETER);
+    // Room for every text of that length and its terminator.
+    std::array<char, kMaxUtf8PerUnit * CFG_MAX_UNICODE_LENGTH + 1> utf8;
+    const int32_t size = unis2utfs(utf8.data(), text, size32(utf8));
     if (size < 0) return DSMakeError(OVP_ERR_INVALID_PARAMETER);
     VTX_TRY(value.assign(type, byteView(utf8.data(), size + 1)));
   } else {

@@ -229,6 +229,8 @@ TEST_F(Store, RefusesWhatALineCannotHold) {
   EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0,
                         std::u16string(CFG_MAX_UNICODE_LENGTH + 1, u'\u00E9').c_str(), nullptr),
             OVP_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(CfgWriteKey(kContext, CFG_TYPE_UNICODE, 0, std::u16string(5000, u'x').c_str(), nullptr),
+            OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\nb", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey("new.key", CFG_TYPE_BYTES, 3, "a\0b", nullptr), OVP_ERR_INVALID_PARAMETER);
   EXPECT_EQ(CfgWriteKey(kTree, CFG_TYPE_FILE_TEXT, 2, "x", nullptr), OVP_ERR_INVALID_PARAMETER);
